@@ -1,0 +1,22 @@
+#pragma once
+// The desktop services that the full-screen start and the viewer's end use:
+// the system's screen-saver activation, the mouse pointer, the screen size.
+namespace halvorine::platform {
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // Off for this session only: nothing is written to the user's profile,
+  // and ending the process undoes it too.
+  virtual void SetScreenSaverActive(bool active) = 0;
+  virtual void ShowCursor(bool show) = 0;
+  // Positions beyond the screen are clamped to its edges.
+  virtual void SetCursorPos(int x, int y) = 0;
+  // The primary screen's size in twips (1/1440 inch).
+  virtual double ScreenWidthTwips() = 0;
+  virtual double ScreenHeightTwips() = 0;
+};
+
+Desktop& TheDesktop();
+
+}  // namespace halvorine::platform

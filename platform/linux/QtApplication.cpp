@@ -1,0 +1,49 @@
+#include "platform/linux/QtApplication.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace halvorine::platform {
+namespace {
+int g_argc = 0;
+char** g_argv = nullptr;
+std::unique_ptr<QApplication> g_application;
+
+bool DisplayAvailable() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return true;
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+}  // namespace
+
+void SetApplicationArguments(int argc, char** argv) {
+  g_argc = argc;
+  g_argv = argv;
+}
+
+QApplication& EnsureApplication() {
+  if (!g_application) {
+    if (!DisplayAvailable()) {
+      std::fprintf(stderr, "Halvorine: no display to show windows on (DISPLAY is not set).\n");
+      std::exit(1);
+    }
+    static char program_name[] = "Tavrin.scr";
+    static char* fallback_argv[] = {program_name, nullptr};
+    if (!g_argv) {
+      g_argc = 1;
+      g_argv = fallback_argv;
+    }
+    QCoreApplication::setApplicationName("Halvorine");
+    QCoreApplication::setOrganizationName("Orrindale");
+    g_application = std::make_unique<QApplication>(g_argc, g_argv);
+  }
+  return *g_application;
+}
+
+bool ApplicationExists() { return g_application != nullptr; }
+
+}  // namespace halvorine::platform

@@ -1,0 +1,91 @@
+// Screen-saver activation, pointer and screen size on an X11 desktop.
+#include <QApplication>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/Desktop.h"
+#include "platform/linux/QtApplication.h"
+#include "platform/linux/XScreenSaverSuspend.h"
+
+namespace halvorine::platform {
+namespace {
+
+const char kScreenSaverService[] = "org.freedesktop.ScreenSaver";
+
+void* XDisplay() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? static_cast<void*>(x11->display()) : nullptr;
+}
+
+class X11Desktop final : public Desktop {
+ public:
+  void SetScreenSaverActive(bool active) override {
+    EnsureApplication();
+    // The X server's own screen saver: a suspension lasts while our
+    // connection does, so a crash cannot leave it switched off.
+    SuspendXScreenSaver(XDisplay(), !active);
+    // The desktop session's idle inhibition, where a session bus offers it;
+    // also released by the bus when the process ends.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() ||
+        !bus.interface()->isServiceRegistered(kScreenSaverService))
+      return;
+    QDBusInterface screensaver(kScreenSaverService, "/org/freedesktop/ScreenSaver",
+                               kScreenSaverService, bus);
+    screensaver.setTimeout(1000);
+    if (!active && inhibit_cookie_ == 0) {
+      QDBusReply<uint> cookie = screensaver.call("Inhibit", "Halvorine", "Showing panoramas");
+      if (cookie.isValid()) inhibit_cookie_ = cookie.value();
+    } else if (active && inhibit_cookie_ != 0) {
+      screensaver.call("UnInhibit", inhibit_cookie_);
+      inhibit_cookie_ = 0;
+    }
+  }
+
+  void ShowCursor(bool show) override {
+    EnsureApplication();
+    bool was_hidden = display_count_ < 0;
+    display_count_ += show ? 1 : -1;
+    bool hidden = display_count_ < 0;
+    if (hidden && !was_hidden) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+    if (!hidden && was_hidden) QGuiApplication::restoreOverrideCursor();
+  }
+
+  void SetCursorPos(int x, int y) override {
+    EnsureApplication();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect area = screen->geometry();
+      QCursor::setPos(screen, std::clamp(x, area.left(), area.right()),
+                      std::clamp(y, area.top(), area.bottom()));
+    }
+  }
+
+  double ScreenWidthTwips() override { return ScreenTwips().width(); }
+  double ScreenHeightTwips() override { return ScreenTwips().height(); }
+
+ private:
+  QSizeF ScreenTwips() {
+    EnsureApplication();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return {};
+    double twips_per_pixel = 1440.0 / screen->logicalDotsPerInch();
+    return QSizeF(screen->geometry().size()) * twips_per_pixel;
+  }
+
+  int display_count_ = 0;
+  uint inhibit_cookie_ = 0;
+};
+
+}  // namespace
+
+Desktop& TheDesktop() {
+  static X11Desktop desktop;
+  return desktop;
+}
+
+}  // namespace halvorine::platform

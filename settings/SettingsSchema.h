@@ -1,0 +1,33 @@
+#pragma once
+// Every persistent setting: one key of the current user and the names of
+// its values. All are written as texts.
+#include <string>
+
+#include "settings/modRegistry.h"
+
+namespace halvorine {
+
+inline constexpr HKey kSettingsRoot = kHKeyCurrentUser;
+inline const std::string kSettingsKeyPath = "Software\\Orrindale\\Mirello";
+
+inline constexpr const char* kDefaultSet = "DefaultSet";
+inline constexpr const char* kMP3File = "MP3File";
+inline constexpr const char* kImageResolution = "ImageResolution";
+inline constexpr const char* kMaxImageResolutionWidth = "MaxImageResolutionWidth";
+inline constexpr const char* kMaxImageResolutionHeight = "MaxImageResolutionHeight";
+inline constexpr int kImageFileCount = 40;
+
+// "ImageFile" followed by n in decimal, n = 0..39.
+inline std::string ImageFileName(int n) { return "ImageFile" + std::to_string(n); }
+
+// A setting of the settings key as the program's readers use it: up to its
+// first NUL, "" when absent.
+inline std::string ReadSettingText(const std::string& name) {
+  return TextUpToNul(ReadSetting(kSettingsRoot, kSettingsKeyPath, name).ToText());
+}
+
+inline void WriteSettingText(const std::string& name, const std::string& text) {
+  WriteSetting(kSettingsRoot, kSettingsKeyPath, name, SettingValue(text), kRegSz);
+}
+
+}  // namespace halvorine

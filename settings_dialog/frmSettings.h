@@ -1,0 +1,12 @@
+#pragma once
+// The settings dialog.
+#include <QDialog>
+
+namespace halvorine {
+
+class frmSettings final : public QDialog {
+ public:
+  frmSettings();
+};
+
+}  // namespace halvorine

@@ -1,0 +1,72 @@
+#include "startup/LinuxStartupPlatform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cmath>
+
+#include "platform/Desktop.h"
+#include "platform/ProgramFolder.h"
+#include "platform/linux/QtApplication.h"
+#include "settings_dialog/frmSettings.h"
+#include "startup/frmPreview.h"
+#include "viewer/frmMain.h"
+
+namespace halvorine {
+
+LinuxStartupPlatform::LinuxStartupPlatform(int argc, char** argv) : argc_(argc), argv_(argv) {
+  platform::SetApplicationArguments(argc, argv);
+}
+
+std::string LinuxStartupPlatform::CommandLine() {
+  std::string line;
+  for (int i = 1; i < argc_; ++i) {
+    if (i > 1) line += ' ';
+    line += argv_[i];
+  }
+  return line;
+}
+
+std::string LinuxStartupPlatform::ProgramFolder() { return platform::ProgramFolder(); }
+
+void LinuxStartupPlatform::ShowPreview(std::int32_t host_window) {
+  platform::EnsureApplication();
+  auto* preview = new frmPreview();
+  if (preview->ShowInside(static_cast<std::uint32_t>(host_window))) {
+    window_open_ = true;
+  } else {
+    delete preview;  // not a window: nothing to show, and the program ends
+  }
+}
+
+void LinuxStartupPlatform::ShowSettingsDialog() {
+  platform::EnsureApplication();
+  auto* dialog = new frmSettings();
+  dialog->show();
+  window_open_ = true;
+}
+
+void LinuxStartupPlatform::StartFullScreen() {
+  platform::Desktop& desktop = platform::TheDesktop();
+  desktop.SetScreenSaverActive(false);
+  desktop.ShowCursor(false);
+  // The height goes to x and the width to y; both lie far beyond the screen
+  // in pixels, so the pointer lands in the bottom-right corner.
+  desktop.SetCursorPos(static_cast<int>(std::lround(desktop.ScreenHeightTwips())),
+                       static_cast<int>(std::lround(desktop.ScreenWidthTwips())));
+  auto* viewer = new frmMain();
+  viewer->Form_Load();
+}
+
+void LinuxStartupPlatform::ShowMessage(const std::string& text, const std::string& title) {
+  platform::EnsureApplication();
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title), QString::fromStdString(text),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+int LinuxStartupPlatform::Run() {
+  if (!window_open_) return 0;
+  return QApplication::exec();
+}
+
+}  // namespace halvorine

@@ -1,0 +1,99 @@
+#include "startup/Startup.h"
+
+#include <algorithm>
+#include <cctype>
+#include <new>
+
+#include "platform/RuntimeError.h"
+#include "settings/SettingsSchema.h"
+#include "startup/DefaultSettings.h"
+#include "startup/LenientNumber.h"
+
+namespace halvorine {
+namespace {
+
+const char* const kApplicationTitle = "Halvorine";
+
+std::string TrimmedUpper(const std::string& text) {
+  auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  std::transform(trimmed.begin(), trimmed.end(), trimmed.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return trimmed;
+}
+
+// DefaultSet less its last character, the NUL the stored text carries. An
+// empty value cannot be shortened: code 5, taken to mean "no settings yet".
+std::string ReadDefaultSet() {
+  std::string text = ReadSetting(kSettingsRoot, kSettingsKeyPath, kDefaultSet).ToText();
+  if (text.empty()) throw InvalidProcedureCall();
+  text.pop_back();
+  return text;
+}
+
+void ShowError(StartupPlatform& platform, int code, const std::string& description) {
+  platform.ShowMessage("Error " + std::to_string(code) + " " + description, kApplicationTitle);
+}
+
+void Dispatch(StartupPlatform& platform, const std::string& command_line) {
+  switch (ModeOf(command_line)) {
+    case StartMode::kPreview: {
+      // The handle starts at the fourth character, after "/P" and one separator.
+      std::string arguments = TrimmedUpper(command_line);
+      std::int32_t host = ReadLenientInt32(arguments.size() > 3 ? arguments.substr(3) : "");
+      platform.ShowPreview(host);
+      break;
+    }
+    case StartMode::kSettings:
+      platform.ShowSettingsDialog();
+      break;
+    case StartMode::kNothing:
+      break;
+    case StartMode::kFullScreen:
+      platform.StartFullScreen();
+      break;
+  }
+}
+
+}  // namespace
+
+std::string SwitchOf(const std::string& command_line) {
+  return TrimmedUpper(command_line).substr(0, 2);
+}
+
+StartMode ModeOf(const std::string& command_line) {
+  std::string key = SwitchOf(command_line);
+  if (key == "/P") return StartMode::kPreview;
+  if (key == "/C") return StartMode::kSettings;
+  if (key == "/A") return StartMode::kNothing;
+  if (key == "/S") return StartMode::kFullScreen;
+  return StartMode::kSettings;
+}
+
+void Main(StartupPlatform& platform) {
+  std::string default_set;
+  try {
+    default_set = ReadDefaultSet();
+  } catch (const RuntimeError& error) {
+    if (error.code != kErrInvalidProcedureCall) {
+      ShowError(platform, error.code, error.what());
+      return;
+    }
+    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+    WriteSetting(kSettingsRoot, kSettingsKeyPath, kDefaultSet, SettingValue("No"), kRegSz);
+    default_set = "No";
+  }
+  // The trap has one failure to catch; whatever fails from here on ends
+  // start-up in order, with the same message.
+  try {
+    if (default_set == "No") WriteDefaultSettings(platform.ProgramFolder());
+    Dispatch(platform, platform.CommandLine());
+  } catch (const RuntimeError& error) {
+    ShowError(platform, error.code, error.what());
+  } catch (const std::bad_alloc&) {
+    ShowError(platform, 7, "Out of memory");
+  }
+}
+
+}  // namespace halvorine

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+#include "startup/StartupPlatform.h"
+
+namespace halvorine {
+
+enum class StartMode { kPreview, kSettings, kNothing, kFullScreen };
+
+// The switch: the first two characters of the trimmed, upper-cased arguments.
+std::string SwitchOf(const std::string& command_line);
+StartMode ModeOf(const std::string& command_line);
+
+// The program's entry point: makes sure the settings exist (writing the
+// first-run defaults when needed), then starts the mode the switch asks for.
+void Main(StartupPlatform& platform);
+
+}  // namespace halvorine
