@@ -17,6 +17,8 @@ LinuxStartupPlatform::LinuxStartupPlatform(int argc, char** argv) : argc_(argc),
   platform::SetApplicationArguments(argc, argv);
 }
 
+LinuxStartupPlatform::~LinuxStartupPlatform() { platform::DestroyApplication(); }
+
 std::string LinuxStartupPlatform::CommandLine() {
   std::string line;
   for (int i = 1; i < argc_; ++i) {

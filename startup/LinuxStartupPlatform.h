@@ -7,6 +7,7 @@ namespace halvorine {
 class LinuxStartupPlatform final : public StartupPlatform {
  public:
   LinuxStartupPlatform(int argc, char** argv);
+  ~LinuxStartupPlatform() override;
   std::string CommandLine() override;
   std::string ProgramFolder() override;
   void ShowPreview(std::int32_t host_window) override;

@@ -38,13 +38,9 @@ void ShowError(StartupPlatform& platform, int code, const std::string& descripti
 
 void Dispatch(StartupPlatform& platform, const std::string& command_line) {
   switch (ModeOf(command_line)) {
-    case StartMode::kPreview: {
-      // The handle starts at the fourth character, after "/P" and one separator.
-      std::string arguments = TrimmedUpper(command_line);
-      std::int32_t host = ReadLenientInt32(arguments.size() > 3 ? arguments.substr(3) : "");
-      platform.ShowPreview(host);
+    case StartMode::kPreview:
+      platform.ShowPreview(HostWindowOf(command_line));
       break;
-    }
     case StartMode::kSettings:
       platform.ShowSettingsDialog();
       break;
@@ -60,6 +56,12 @@ void Dispatch(StartupPlatform& platform, const std::string& command_line) {
 
 std::string SwitchOf(const std::string& command_line) {
   return TrimmedUpper(command_line).substr(0, 2);
+}
+
+std::int32_t HostWindowOf(const std::string& command_line) {
+  // After "/P" and one separator, whatever that character is.
+  std::string arguments = TrimmedUpper(command_line);
+  return ReadLenientInt32(arguments.size() > 3 ? std::string_view(arguments).substr(3) : "");
 }
 
 StartMode ModeOf(const std::string& command_line) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "startup/StartupPlatform.h"
@@ -10,6 +11,9 @@ enum class StartMode { kPreview, kSettings, kNothing, kFullScreen };
 // The switch: the first two characters of the trimmed, upper-cased arguments.
 std::string SwitchOf(const std::string& command_line);
 StartMode ModeOf(const std::string& command_line);
+// The preview's host window: the number read from the fourth character of
+// the trimmed, upper-cased arguments on. Raises "Overflow" beyond 32 bits.
+std::int32_t HostWindowOf(const std::string& command_line);
 
 // The program's entry point: makes sure the settings exist (writing the
 // first-run defaults when needed), then starts the mode the switch asks for.

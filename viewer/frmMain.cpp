@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/Desktop.h"
+#include "platform/linux/QtApplication.h"
 
 namespace halvorine {
 
@@ -30,8 +31,7 @@ void frmMain::Form_Load() {
   }
   platform::TheDesktop().ShowCursor(true);
   platform::TheDesktop().SetScreenSaverActive(true);
-  destroy();
-  std::exit(0);
+  platform::EndProcess(0);
 }
 
 void frmMain::keyPressEvent(QKeyEvent*) { running_ = false; }

@@ -1,6 +1,8 @@
 #include "platform/linux/QtApplication.h"
 
 #include <QApplication>
+#include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,5 +47,20 @@ QApplication& EnsureApplication() {
 }
 
 bool ApplicationExists() { return g_application != nullptr; }
+
+void DestroyApplication() {
+  if (!g_application) return;
+  for (QWidget* widget : QApplication::topLevelWidgets()) widget->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  // Left are windows that stand for other programs' windows (an embedding host).
+  for (QWindow* window : QGuiApplication::topLevelWindows())
+    if (window->type() == Qt::ForeignWindow) delete window;
+  g_application.reset();
+}
+
+void EndProcess(int exit_code) {
+  DestroyApplication();
+  std::exit(exit_code);
+}
 
 }  // namespace halvorine::platform

@@ -10,5 +10,9 @@ void SetApplicationArguments(int argc, char** argv);
 // Qt itself would abort.
 QApplication& EnsureApplication();
 bool ApplicationExists();
+// Closes every window and ends the application object, before the program returns.
+void DestroyApplication();
+// Ends the process with this status, windows and application object first.
+[[noreturn]] void EndProcess(int exit_code);
 
 }  // namespace halvorine::platform

@@ -1,0 +1,251 @@
+// The settings store: the registry's rules for stored forms, keys and names,
+// several instances at once, and a damaged or unusable database file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/RuntimeError.h"
+#include "support/StoreFixture.h"
+
+namespace halvorine::test {
+namespace {
+
+using platform::kRegBinary;
+using platform::kRegExpandSz;
+
+class SettingsStore : public StoreFixture {};
+
+struct ReadBackCase {
+  const char* what;
+  std::function<void(SettingsStore&)> store;  // what is written first
+  SettingValue expected;                      // what ReadSetting("Value") gives
+};
+
+TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
+  const std::vector<ReadBackCase> cases = {
+      {"a missing value", [](SettingsStore& t) { CreateSettingsKey(kSettingsRoot, kSettingsKeyPath); },
+       SettingValue()},
+      {"a missing key", [](SettingsStore&) {}, SettingValue()},
+      {"a text, with its NUL",
+       [](SettingsStore& t) { t.CreateKeyAndWrite("Value", "Yes"); }, SettingValue(std::string("Yes\0", 4))},
+      {"an empty text, with no NUL", [](SettingsStore& t) { t.CreateKeyAndWrite("Value", ""); },
+       SettingValue(std::string())},
+      {"a DWORD",
+       [](SettingsStore&) {
+         CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+         WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue(7), kRegDword);
+       },
+       SettingValue(7)},
+      {"a negative DWORD written from text",
+       [](SettingsStore&) {
+         CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+         WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("-12"), kRegDword);
+       },
+       SettingValue(-12)},
+      {"REG_EXPAND_SZ", [](SettingsStore& t) { t.StoreRaw("Value", kRegExpandSz, std::string("x\0", 2)); },
+       SettingValue()},
+      {"REG_BINARY", [](SettingsStore& t) { t.StoreRaw("Value", kRegBinary, "\x01\x02"); }, SettingValue()},
+      {"a text stored without NUL by other software",
+       [](SettingsStore& t) { t.StoreRaw("Value", kRegSz, "Yes"); }, SettingValue("Yes")},
+      {"a text holding a NUL in the middle",
+       [](SettingsStore& t) { t.StoreRaw("Value", kRegSz, std::string("a\0b\0", 4)); },
+       SettingValue(std::string("a\0b\0", 4))},
+      {"an unknown type passed to the write",
+       [](SettingsStore&) {
+         CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+         WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("x"), kRegBinary);
+       },
+       SettingValue()},
+      {"a name in another case",
+       [](SettingsStore& t) { t.CreateKeyAndWrite("VALUE", "a"); }, SettingValue(std::string("a\0", 2))},
+      {"the last of two writes",
+       [](SettingsStore& t) {
+         t.CreateKeyAndWrite("Value", "first");
+         WriteSettingText("vAlUe", "second");
+       },
+       SettingValue(std::string("second\0", 7))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
+    platform::SetUserRegistryForTesting(store_.get());
+    c.store(*this);
+    SettingValue read = ReadSetting(kSettingsRoot, kSettingsKeyPath, "Value");
+    EXPECT_EQ(read, c.expected);
+    EXPECT_EQ(read.ToText(), c.expected.ToText());
+  }
+}
+
+TEST_F(SettingsStore, EmptyReadsAsEmptyText) {
+  EXPECT_EQ(ReadSetting(kSettingsRoot, kSettingsKeyPath, "Missing").ToText(), "");
+  EXPECT_EQ(SettingValue(-5).ToText(), "-5");
+}
+
+TEST_F(SettingsStore, WriteUnderMissingKeyStoresNothingAndCreatesNoKey) {
+  WriteSettingText("DefaultSet", "Yes");
+  platform::HKey key = 0;
+  EXPECT_EQ(store_->OpenKey(kSettingsRoot, kSettingsKeyPath, &key), platform::kErrorFileNotFound);
+  EXPECT_EQ(store_->OpenKey(kSettingsRoot, "Software", &key), platform::kErrorFileNotFound);
+  EXPECT_FALSE(Exists("DefaultSet"));
+}
+
+TEST_F(SettingsStore, CreatingAKeyCreatesEveryPartOfItsPath) {
+  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  for (const char* path : {"Software", "SOFTWARE\\orrindale", "software\\Orrindale\\MIRELLO"}) {
+    platform::HKey key = 0;
+    EXPECT_EQ(store_->OpenKey(kSettingsRoot, path, &key), 0) << path;
+    store_->CloseKey(key);
+  }
+  WriteSetting(kSettingsRoot, "SOFTWARE\\ORRINDALE\\MIRELLO", "Value", SettingValue("x"), kRegSz);
+  EXPECT_EQ(Raw("Value"), std::string("x\0", 2));
+}
+
+TEST_F(SettingsStore, TypedProceduresReportTheStatus) {
+  platform::HKey key = 0;
+  ASSERT_EQ(store_->CreateKey(kSettingsRoot, kSettingsKeyPath, &key), 0);
+  EXPECT_EQ(WriteTypedValue(key, "Value", kRegBinary, SettingValue("x")), 0);
+  SettingValue value("untouched");
+  EXPECT_EQ(ReadTypedValue(key, "Value", value), platform::kErrorFileNotFound);
+  EXPECT_EQ(value, SettingValue("untouched"));
+  EXPECT_EQ(ReadTypedValue(0, "Value", value), platform::kErrorInvalidHandle);
+  StoreRaw("Binary", kRegBinary, "ab");
+  EXPECT_EQ(ReadTypedValue(key, "Binary", value), -1);
+  EXPECT_EQ(value, SettingValue("untouched"));
+  EXPECT_NE(WriteTypedValue(0, "Value", kRegSz, SettingValue("x")), 0);
+  store_->CloseKey(key);
+}
+
+TEST_F(SettingsStore, DwordWriteOfTextThatIsNoNumberIsATypeMismatch) {
+  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  try {
+    WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("abc"), kRegDword);
+    FAIL() << "no error";
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.code, kErrTypeMismatch);
+  }
+  EXPECT_FALSE(Exists("Value"));
+}
+
+TEST_F(SettingsStore, ValuesOutliveTheConnection) {
+  CreateKeyAndWrite("ImageFile3", "/pictures/a b.jpg");
+  Reconnect();
+  EXPECT_EQ(Raw("ImageFile3"), std::string("/pictures/a b.jpg\0", 18));
+}
+
+TEST_F(SettingsStore, TwoProcessesWritingAndReadingAtOnceLoseNothing) {
+  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  constexpr int kWrites = 300;
+  auto child = [&](char who) -> int {
+    // A fresh connection of its own, as a second instance has.
+    platform::SqliteRegistry own(DatabasePath());
+    platform::SetUserRegistryForTesting(&own);
+    int bad = 0;
+    for (int i = 0; i < kWrites; ++i) {
+      std::string mine = std::string(1, who) + std::to_string(i);
+      WriteSettingText(std::string("Own") + who + std::to_string(i), mine);
+      WriteSettingText("Shared", mine);
+      std::string shared = TextUpToNul(ReadSetting(kSettingsRoot, kSettingsKeyPath, "Shared").ToText());
+      // Whatever the other side did, a read sees some complete write.
+      if (shared.size() < 2 || (shared[0] != 'A' && shared[0] != 'B')) {
+        ++bad;
+        std::fprintf(stderr, "%c: read \"%s\" after write %d\n", who, shared.c_str(), i);
+      }
+    }
+    return bad == 0 ? 0 : 1;
+  };
+  // No connection may cross a fork: SQLite's locks belong to the process.
+  store_.reset();
+  platform::SetUserRegistryForTesting(nullptr);
+  pid_t a = ::fork();
+  if (a == 0) ::_exit(child('A'));
+  pid_t b = ::fork();
+  if (b == 0) ::_exit(child('B'));
+  int status_a = 0, status_b = 0;
+  ::waitpid(a, &status_a, 0);
+  ::waitpid(b, &status_b, 0);
+  EXPECT_TRUE(WIFEXITED(status_a) && WEXITSTATUS(status_a) == 0);
+  EXPECT_TRUE(WIFEXITED(status_b) && WEXITSTATUS(status_b) == 0);
+
+  Reconnect();
+  for (char who : {'A', 'B'})
+    for (int i = 0; i < kWrites; ++i)
+      ASSERT_EQ(Raw(std::string("Own") + who + std::to_string(i)),
+                std::string(1, who) + std::to_string(i) + '\0');
+  std::string last = TextUpToNul(Raw("Shared"));
+  EXPECT_TRUE(last == "A" + std::to_string(kWrites - 1) || last == "B" + std::to_string(kWrites - 1));
+}
+
+std::vector<std::filesystem::path> DamagedCopies(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().starts_with("registry.db.damaged-")) found.push_back(entry.path());
+  return found;
+}
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(SettingsStore, AFileThatIsNoDatabaseIsKeptAsideAndReplaced) {
+  std::filesystem::create_directories(dir_.path() / "halvorine");
+  const std::string garbage(4096, 'x');
+  std::ofstream(DatabasePath(), std::ios::binary) << garbage;
+  Reconnect();
+  EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
+  auto copies = DamagedCopies(dir_.path() / "halvorine");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(Contents(copies[0]), garbage);  // the user's file, untouched
+  CreateKeyAndWrite("DefaultSet", "Yes");
+  Reconnect();
+  EXPECT_EQ(Raw("DefaultSet"), std::string("Yes\0", 4));
+}
+
+TEST_F(SettingsStore, ADatabaseDamagedInsideIsKeptAsideAndReplaced) {
+  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  for (int i = 0; i < 200; ++i) WriteSettingText(ImageFileName(i % 40) + "x" + std::to_string(i), std::string(200, 'p'));
+  store_.reset();
+  platform::SetUserRegistryForTesting(nullptr);
+  // Fold the write-ahead log into the file, then scribble over its inner pages.
+  ASSERT_EQ(std::system(("sqlite3 '" + DatabasePath() + "' 'PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;' >/dev/null").c_str()), 0);
+  {
+    std::fstream file(DatabasePath(), std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096);
+    std::string junk(4096 * 4, '\xA5');
+    file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  Reconnect();
+  EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "ImageFile0x0").IsEmpty());
+  EXPECT_EQ(DamagedCopies(dir_.path() / "halvorine").size(), 1u);
+  CreateKeyAndWrite("MP3File", "/m.mp3");
+  EXPECT_EQ(Raw("MP3File"), std::string("/m.mp3\0", 7));
+}
+
+TEST_F(SettingsStore, AnUnusableStoreReadsEmptyAndDropsWrites) {
+  // A folder where the database file should be: it cannot be opened.
+  std::filesystem::create_directories(DatabasePath());
+  Reconnect();
+  CreateKeyAndWrite("DefaultSet", "Yes");
+  EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
+  EXPECT_TRUE(std::filesystem::is_directory(DatabasePath()));
+  EXPECT_TRUE(DamagedCopies(dir_.path() / "halvorine").empty());
+}
+
+TEST(SettingsStorePath, FollowsXdgConfigHome) {
+  ::setenv("XDG_CONFIG_HOME", "/some/where", 1);
+  EXPECT_EQ(platform::DefaultRegistryPath(), "/some/where/halvorine/registry.db");
+  ::setenv("XDG_CONFIG_HOME", "relative/path", 1);  // not absolute: ignored
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(platform::DefaultRegistryPath(), "/home/u/.config/halvorine/registry.db");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(platform::DefaultRegistryPath(), "/home/u/.config/halvorine/registry.db");
+}
+
+}  // namespace
+}  // namespace halvorine::test

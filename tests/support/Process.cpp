@@ -1,0 +1,81 @@
+#include "support/Process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <thread>
+
+extern char** environ;
+
+namespace halvorine::test {
+
+Process::Process(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+    pid_ = -1;
+    ended_ = Ended{127, 0};
+  }
+}
+
+Process::~Process() {
+  if (Running()) {
+    ::kill(pid_, SIGKILL);
+    Wait(std::chrono::seconds(5));
+  }
+}
+
+bool Process::Running() {
+  if (ended_) return false;
+  return !Wait(std::chrono::milliseconds(0));
+}
+
+std::optional<Ended> Process::Wait(std::chrono::milliseconds timeout) {
+  if (ended_) return ended_;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      Ended ended;
+      if (WIFEXITED(status)) ended.exit_code = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+      ended_ = ended;
+      return ended_;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void Process::Signal(int signal) {
+  if (Running()) ::kill(pid_, signal);
+}
+
+std::string ProgramPath() { return HALVORINE_PROGRAM_PATH; }
+
+std::optional<Ended> RunProgram(const std::vector<std::string>& args,
+                                std::chrono::milliseconds timeout) {
+  std::vector<std::string> argv{ProgramPath()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Process process(argv);
+  return process.Wait(timeout);
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+}  // namespace halvorine::test

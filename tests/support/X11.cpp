@@ -1,0 +1,161 @@
+#include "support/X11.h"
+
+#include <gtest/gtest.h>  // before Xlib, whose macros (None, Bool) clash with it
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace halvorine::test {
+namespace {
+Display* D(void* d) { return static_cast<Display*>(d); }
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+bool Picture::Save(const std::string& png_path) const {
+  std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
+                        " -depth 8 rgb:- '" + png_path + "'";
+  FILE* pipe = ::popen(command.c_str(), "w");
+  if (!pipe) return false;
+  for (std::uint32_t p : pixels) {
+    unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                            static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, pipe);
+  }
+  return ::pclose(pipe) == 0;
+}
+
+X11Display::X11Display() {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) ADD_FAILURE() << "no X display (DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "") << ")";
+  XSetErrorHandler(IgnoreErrors);
+}
+
+X11Display::~X11Display() {
+  if (display_) XCloseDisplay(D(display_));
+}
+
+unsigned long X11Display::Root() const { return DefaultRootWindow(D(display_)); }
+int X11Display::ScreenWidth() const { return DisplayWidth(D(display_), DefaultScreen(D(display_))); }
+int X11Display::ScreenHeight() const { return DisplayHeight(D(display_), DefaultScreen(D(display_))); }
+
+unsigned long X11Display::CreateWindow(int x, int y, int width, int height, std::uint32_t background) {
+  Display* d = D(display_);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = background;
+  attributes.override_redirect = False;
+  Window window = XCreateWindow(d, Root(), x, y, width, height, 0, CopyFromParent, InputOutput,
+                                CopyFromParent, CWBackPixel, &attributes);
+  XMapWindow(d, window);
+  XSync(d, False);
+  return window;
+}
+
+void X11Display::DestroyWindow(unsigned long window) {
+  XDestroyWindow(D(display_), window);
+  XSync(D(display_), False);
+}
+
+std::vector<unsigned long> X11Display::Children(unsigned long window) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  std::vector<unsigned long> out;
+  if (XQueryTree(D(display_), window, &root, &parent, &children, &count)) {
+    out.assign(children, children + count);
+    XFree(children);
+  }
+  return out;
+}
+
+std::vector<unsigned long> X11Display::FindWindows(const std::string& name) {
+  std::vector<unsigned long> found;
+  for (unsigned long window : Children(Root())) {
+    char* window_name = nullptr;
+    if (XFetchName(D(display_), window, &window_name) && window_name) {
+      if (name == window_name) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(D(display_), window, &attributes) && attributes.map_state == IsViewable)
+          found.push_back(window);
+      }
+      XFree(window_name);
+    }
+  }
+  return found;
+}
+
+bool X11Display::WindowSize(unsigned long window, int* width, int* height) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(D(display_), window, &attributes)) return false;
+  *width = attributes.width;
+  *height = attributes.height;
+  return true;
+}
+
+void X11Display::CloseWindow(unsigned long window) {
+  Display* d = D(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, window, False, NoEventMask, &event);
+  XSync(d, False);
+}
+
+Picture X11Display::Grab(unsigned long window) {
+  Picture picture;
+  int width = 0, height = 0;
+  if (!WindowSize(window, &width, &height)) return picture;
+  XImage* image = XGetImage(D(display_), window, 0, 0, width, height, AllPlanes, ZPixmap);
+  if (!image) return picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      picture.pixels[static_cast<std::size_t>(y) * width + x] = XGetPixel(image, x, y) & 0xFFFFFF;
+  XDestroyImage(image);
+  return picture;
+}
+
+void X11Display::PointerPosition(int* x, int* y) {
+  Window root, child;
+  int wx, wy;
+  unsigned int mask;
+  XQueryPointer(D(display_), Root(), &root, &child, x, y, &wx, &wy, &mask);
+}
+
+bool X11Display::PointerVisible() {
+  XFixesCursorImage* image = XFixesGetCursorImage(D(display_));
+  if (!image) return true;
+  bool visible = false;
+  for (int i = 0; i < image->width * image->height; ++i)
+    if ((image->pixels[i] >> 24) & 0xFF) visible = true;
+  XFree(image);
+  return visible;
+}
+
+void X11Display::SetScreenSaverTimeout(int seconds) {
+  XSetScreenSaver(D(display_), seconds, 0, DontPreferBlanking, AllowExposures);
+  XResetScreenSaver(D(display_));
+  XSync(D(display_), False);
+}
+
+bool X11Display::ScreenBlanked() {
+  XScreenSaverInfo* info = XScreenSaverAllocInfo();
+  XScreenSaverQueryInfo(D(display_), Root(), info);
+  bool on = info->state == 1;  // ScreenSaverOn
+  XFree(info);
+  return on;
+}
+
+void X11Display::Sync() { XSync(D(display_), False); }
+
+}  // namespace halvorine::test

@@ -1,0 +1,61 @@
+#pragma once
+// What a test sees of the X display: windows, their pixels, the pointer and
+// the screen saver. Kept free of Qt headers (Xlib's macros clash with them).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace halvorine::test {
+
+struct Rgb {
+  int r, g, b;
+};
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
+  Rgb At(int x, int y) const {
+    std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+    return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
+  }
+  bool Save(const std::string& png_path) const;  // through ImageMagick, for looking at
+};
+
+class X11Display {
+ public:
+  X11Display();  // the display named by DISPLAY; fails the test when there is none
+  ~X11Display();
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+
+  unsigned long Root() const;
+  int ScreenWidth() const;
+  int ScreenHeight() const;
+
+  // A plain mapped top-level window, filled with `background`.
+  unsigned long CreateWindow(int x, int y, int width, int height, std::uint32_t background);
+  void DestroyWindow(unsigned long window);
+  std::vector<unsigned long> Children(unsigned long window);
+  // Top-level windows whose name is exactly `name`.
+  std::vector<unsigned long> FindWindows(const std::string& name);
+  bool WindowSize(unsigned long window, int* width, int* height);
+  // Asks a window to close, as a window manager's close button would.
+  void CloseWindow(unsigned long window);
+
+  Picture Grab(unsigned long window);
+  Picture GrabScreen() { return Grab(Root()); }
+
+  void PointerPosition(int* x, int* y);
+  // True when the pointer shows as anything but a fully transparent image.
+  bool PointerVisible();
+  // The server's screen-saver timeout (seconds); 0 switches it off.
+  void SetScreenSaverTimeout(int seconds);
+  // True while the server's screen saver is on (the screen blanked).
+  bool ScreenBlanked();
+  void Sync();
+
+ private:
+  void* display_;
+};
+
+}  // namespace halvorine::test

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets everything up and runs all tests: a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer runs the tests that need no window, then the
+# normal build runs every test on a virtual display.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash tools/install_packages.sh
+
+echo "== sanitizer build"
+bash tools/build.sh "$root/build-sanitize" -DHALVORINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+echo "== normal build"
+bash tools/build.sh "$root/build" >/dev/null
+
+source tools/virtual_display.sh
+trap stop_virtual_display EXIT
+start_virtual_display 1024x768x24
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+echo "== tests without windows, under the sanitizers"
+ctest --test-dir "$root/build-sanitize" -L unit --output-on-failure -j2
+unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "== all tests"
+ctest --test-dir "$root/build" --output-on-failure -j2
