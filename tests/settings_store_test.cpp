@@ -28,7 +28,7 @@ struct ReadBackCase {
 
 TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
   const std::vector<ReadBackCase> cases = {
-      {"a missing value", [](SettingsStore& t) { CreateSettingsKey(kSettingsRoot, kSettingsKeyPath); },
+      {"a missing value", [](SettingsStore&) { CreateSettingsKey(kSettingsRoot, kSettingsKeyPath); },
        SettingValue()},
       {"a missing key", [](SettingsStore&) {}, SettingValue()},
       {"a text, with its NUL",

@@ -106,7 +106,9 @@ TEST_F(Startup, DefaultSetDecidesWhetherDefaultsAreWrittenAgain) {
     EXPECT_EQ(TextUpToNul(Raw("ImageFile0")), c.rewritten ? "/opt/halvorine/Tavrin Ardune1.jpg" : "/mine.jpg");
     EXPECT_EQ(TextUpToNul(Raw("ImageFile20")), "/kept.jpg");
     EXPECT_EQ(TextUpToNul(Raw(kImageResolution)), "1");
-    if (c.rewritten) EXPECT_EQ(Raw(kDefaultSet), std::string("Yes\0", 4));
+    if (c.rewritten) {
+      EXPECT_EQ(Raw(kDefaultSet), std::string("Yes\0", 4));
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up and runs all tests: a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer runs the tests that need no window, then the
-# normal build runs every test on a virtual display.
+# normal build runs every test on a virtual display, with a private sound
+# server whose null sink the sound tests record.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -13,8 +14,10 @@ echo "== normal build"
 bash tools/build.sh "$root/build" >/dev/null
 
 source tools/virtual_display.sh
-trap stop_virtual_display EXIT
+source tools/sound_server.sh
+trap 'stop_virtual_display; stop_sound_server' EXIT
 start_virtual_display 1024x768x24
+start_sound_server
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

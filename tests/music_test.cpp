@@ -1,0 +1,252 @@
+// The background music on the real player: the module's states, what is
+// heard on a recorded sink, looping, and files that cannot be played.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "music/modMP3Background.h"
+#include "platform/RuntimeError.h"
+#include "support/Process.h"
+#include "support/SoundRecorder.h"
+#include "support/TempDir.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Clips made once with sox and lame.
+class Clips {
+ public:
+  Clips() {
+    Make("tone2s", "synth 2 sine 440 vol 0.5");
+    Make("tone6s", "synth 6 sine 440 vol 0.5");
+    std::string bytes = Bytes(Path("tone6s"));
+    Write(Path("truncated"), bytes.substr(0, bytes.size() / 3));
+    Write(Path("empty"), "");
+    std::string noise;
+    for (int i = 0; i < 20000; ++i) noise += static_cast<char>((i * 7919 + 13) % 251);
+    Write(Path("random"), noise);
+    std::filesystem::copy_file(dir_ / "tone6s.wav", Path("wav-renamed"));
+    std::filesystem::create_directories(dir_.path() / "odd dir #1 %20 ü");
+    std::filesystem::copy_file(Path("tone2s"), dir_ / "odd dir #1 %20 ü/Sång #2 %41.mp3");
+  }
+  std::string Path(const std::string& name) const { return dir_ / (name + ".mp3"); }
+  std::string Odd() const { return dir_ / "odd dir #1 %20 ü/Sång #2 %41.mp3"; }
+
+ private:
+  void Make(const std::string& name, const std::string& synth) {
+    std::string wav = dir_ / (name + ".wav");
+    std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' " + synth).c_str());
+    std::system(("lame --quiet -b 128 '" + wav + "' '" + Path(name) + "'").c_str());
+  }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  TempDir dir_;
+};
+
+const Clips& TheClips() {
+  static Clips clips;
+  return clips;
+}
+
+class Music : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(SoundServerAvailable()) << "no test sound server (PULSE_SERVER)"; }
+  void TearDown() override { TerminateEngine(); }
+};
+
+bool LoopMusicFails() {
+  try {
+    LoopMusic();
+    return false;
+  } catch (const RuntimeError&) {
+    return true;
+  }
+}
+
+TEST_F(Music, StateRules) {
+  EXPECT_TRUE(TerminateEngine()) << "no graph";
+  EXPECT_TRUE(TerminateEngine()) << "twice";
+  EXPECT_EQ(CurrentMusicState(), MusicState::kNoGraph);
+  EXPECT_FALSE(PlayMP3()) << "before any LoadMP3";
+  EXPECT_TRUE(LoopMusicFails()) << "no graph to loop";
+  EXPECT_TRUE(SetPlayBackSpeed(1.5f) && SetPlayBackVolume(-100) && SetPlayBackBalance(300)) << "no graph";
+
+  ASSERT_TRUE(LoadMP3(TheClips().Path("tone6s")));
+  EXPECT_EQ(CurrentMusicState(), MusicState::kBuilt);
+  EXPECT_TRUE(SetPlayBackSpeed(1.0f));
+  EXPECT_TRUE(SetPlayBackVolume(-250));
+  EXPECT_TRUE(SetPlayBackVolume(-1000)) << "below silence is silence";
+  EXPECT_FALSE(SetPlayBackVolume(1)) << "above full volume";
+  EXPECT_TRUE(SetPlayBackBalance(-10000) && SetPlayBackBalance(10000));
+  EXPECT_FALSE(SetPlayBackBalance(10001));
+  EXPECT_TRUE(PlayMP3());
+  EXPECT_FALSE(LoopMusicFails());
+
+  ASSERT_FALSE(LoadMP3(TheClips().Path("random"))) << "a second LoadMP3 releases the first graph";
+  EXPECT_EQ(CurrentMusicState(), MusicState::kBroken);
+  EXPECT_FALSE(SetPlayBackVolume(0)) << "no audio role on a broken graph";
+  EXPECT_FALSE(SetPlayBackBalance(0));
+  EXPECT_TRUE(SetPlayBackSpeed(1.0f)) << "no position role: nothing to set";
+  EXPECT_TRUE(PlayMP3()) << "running an empty graph";
+  EXPECT_TRUE(LoopMusicFails());
+  EXPECT_TRUE(TerminateEngine());
+  EXPECT_EQ(CurrentMusicState(), MusicState::kNoGraph);
+}
+
+TEST_F(Music, FilesThatCannotBePlayedLeaveTheBrokenState) {
+  struct Case {
+    std::string what, path;
+    bool plays;
+  };
+  const Case cases[] = {
+      {"missing", TheClips().Path("missing"), false},
+      {"empty", TheClips().Path("empty"), false},
+      {"random bytes", TheClips().Path("random"), false},
+      {"a folder", std::filesystem::temp_directory_path().string(), false},
+      {"truncated (plays what there is)", TheClips().Path("truncated"), true},
+      {"a WAV named .mp3 (the content decides)", TheClips().Path("wav-renamed"), true},
+      {"spaces, #, % and non-ASCII letters", TheClips().Odd(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(LoadMP3(c.path), c.plays);
+    EXPECT_EQ(CurrentMusicState(), c.plays ? MusicState::kBuilt : MusicState::kBroken);
+    if (c.plays) {
+      EXPECT_TRUE(PlayMP3());
+      std::this_thread::sleep_for(300ms);
+      EXPECT_FALSE(LoopMusicFails());
+    }
+    EXPECT_TRUE(TerminateEngine());
+  }
+}
+
+TEST_F(Music, APathThatLooksLikeAnAddressIsAFileNameAndFetchesNothing) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  ::listen(listener, 4);
+  std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/song.mp3";
+
+  EXPECT_FALSE(LoadMP3(url));
+  EXPECT_EQ(CurrentMusicState(), MusicState::kBroken);
+  pollfd waiting{listener, POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 500), 0) << "the player connected to " << url;
+  ::close(listener);
+}
+
+TEST_F(Music, IsHeardAtFullVolumeAndSilentAfterTerminate) {
+  ASSERT_TRUE(LoadMP3(TheClips().Path("tone6s")));
+  ASSERT_TRUE(PlayMP3());
+  std::this_thread::sleep_for(300ms);
+  Recording playing = Record(1000ms);
+  EXPECT_GT(playing.Rms(0), 3000);
+  EXPECT_GT(playing.Rms(1), 3000);
+  ASSERT_TRUE(TerminateEngine());
+  std::this_thread::sleep_for(300ms);
+  Recording after = Record(800ms);
+  EXPECT_LT(after.Rms(0), 50);
+  EXPECT_LT(after.Rms(1), 50);
+}
+
+TEST_F(Music, VolumeAndBalanceAreHeard) {
+  struct Case {
+    const char* what;
+    int volume, balance;
+    bool left_heard, right_heard;
+  };
+  const Case cases[] = {
+      {"silence at -10000", -250, 0, false, false},
+      {"left only", 0, -10000, true, false},
+      {"right only", 0, 10000, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(LoadMP3(TheClips().Path("tone6s")));
+    ASSERT_TRUE(SetPlayBackVolume(c.volume));
+    ASSERT_TRUE(SetPlayBackBalance(c.balance));
+    ASSERT_TRUE(PlayMP3());
+    std::this_thread::sleep_for(300ms);
+    Recording heard = Record(800ms);
+    SCOPED_TRACE("left " + std::to_string(heard.Rms(0)) + ", right " + std::to_string(heard.Rms(1)));
+    EXPECT_EQ(heard.Rms(0) > 3000, c.left_heard);
+    EXPECT_EQ(heard.Rms(1) > 3000, c.right_heard);
+    EXPECT_EQ(heard.Rms(0) < 50, !c.left_heard);
+    EXPECT_EQ(heard.Rms(1) < 50, !c.right_heard);
+    TerminateEngine();
+  }
+}
+
+TEST_F(Music, LoopsAtTheEndOfTheTrack) {
+  ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")));
+  ASSERT_TRUE(PlayMP3());
+  auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<SoundRecorder> recorder;
+  while (std::chrono::steady_clock::now() - start < 4500ms) {
+    ASSERT_NO_THROW(LoopMusic());  // as the viewer calls it, once a frame
+    if (!recorder && std::chrono::steady_clock::now() - start > 2800ms)
+      recorder = std::make_unique<SoundRecorder>();
+    std::this_thread::sleep_for(10ms);
+  }
+  Recording after_end = recorder->Stop();
+  EXPECT_GT(after_end.Rms(0), 3000) << "nothing heard after the end of a 2-second track";
+}
+
+TEST_F(Music, WithoutLoopingTheTrackEndsInSilence) {
+  ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")));
+  ASSERT_TRUE(PlayMP3());
+  std::this_thread::sleep_for(2800ms);
+  Recording after_end = Record(800ms);
+  EXPECT_LT(after_end.Rms(0), 50);
+}
+
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+long ResidentKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  return 0;
+}
+
+TEST_F(Music, BuildingAndReleasingManyTimesLeavesNoThreadsAndLittleMemory) {
+  // One cycle first: the player keeps a few threads of its own for the process.
+  ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")) && PlayMP3() && TerminateEngine());
+  std::this_thread::sleep_for(200ms);
+  int threads = ThreadCount();
+  long memory = ResidentKilobytes();
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")));
+    ASSERT_TRUE(PlayMP3());
+    LoopMusic();
+    ASSERT_TRUE(TerminateEngine());
+  }
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= threads; }, 3s))
+      << ThreadCount() << " threads, " << threads << " before";
+  EXPECT_LT(ResidentKilobytes() - memory, 8 * 1024);
+}
+
+}  // namespace
+}  // namespace halvorine::test
