@@ -13,7 +13,7 @@ std::string SettingValue::ToText() const {
   return {};
 }
 
-std::int32_t SettingValue::ToInteger() const {
+double SettingValue::ToDouble() const {
   if (const auto* number = std::get_if<std::int32_t>(&value_)) return *number;
   if (IsEmpty()) return 0;
   const std::string& text = std::get<std::string>(value_);
@@ -21,8 +21,15 @@ std::int32_t SettingValue::ToInteger() const {
   char* end = nullptr;
   double value = std::strtod(begin, &end);
   while (end && (*end == ' ' || *end == '\t')) ++end;
-  if (end == begin || *end != '\0' || std::isnan(value)) throw TypeMismatch();
-  double rounded = std::nearbyint(value);  // the default rounding mode: halves to even
+  // Only plain decimal numbers: no "inf", "nan" or hexadecimal forms.
+  bool plain = text.find_first_of("xXnN") == std::string::npos;
+  if (end == begin || *end != '\0' || !plain || !std::isfinite(value)) throw TypeMismatch();
+  return value;
+}
+
+std::int32_t SettingValue::ToInteger() const {
+  if (const auto* number = std::get_if<std::int32_t>(&value_)) return *number;
+  double rounded = std::nearbyint(ToDouble());  // the default rounding mode: halves to even
   if (rounded < -2147483648.0 || rounded > 2147483647.0) throw Overflow();
   return static_cast<std::int32_t>(rounded);
 }

@@ -23,6 +23,8 @@ class SettingValue {
   // A text is read as a number (rounded, halves to even); a text that is not
   // a number raises "Type mismatch", one out of range "Overflow".
   std::int32_t ToInteger() const;
+  // A text read as a double; one that is not a number raises "Type mismatch".
+  double ToDouble() const;
 
   bool operator==(const SettingValue&) const = default;
 

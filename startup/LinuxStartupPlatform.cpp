@@ -55,6 +55,7 @@ void LinuxStartupPlatform::StartFullScreen() {
   // in pixels, so the pointer lands in the bottom-right corner.
   desktop.SetCursorPos(static_cast<int>(std::lround(desktop.ScreenHeightTwips())),
                        static_cast<int>(std::lround(desktop.ScreenWidthTwips())));
+  platform::EnsureApplication();
   auto* viewer = new frmMain();
   viewer->Form_Load();
 }

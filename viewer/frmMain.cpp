@@ -1,39 +1,131 @@
 #include "viewer/frmMain.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
-#include <QThread>
-#include <cstdlib>
 
 #include "platform/Desktop.h"
+#include "platform/ProgramFolder.h"
 #include "platform/linux/QtApplication.h"
+#include "platform/linux/gl/GLGraphics.h"
 
 namespace halvorine {
+namespace {
+
+std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
+  std::int16_t shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= 1;
+  if (modifiers & Qt::ControlModifier) shift |= 2;
+  if (modifiers & Qt::AltModifier) shift |= 4;
+  return shift;
+}
+
+}  // namespace
+
+std::int16_t VirtualKeyOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::int16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::int16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::int16_t>(0x70 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_End: return 35;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_Meta: case Qt::Key_Super_L: case Qt::Key_Super_R: return 91;
+    default: return 0xFF;
+  }
+}
 
 frmMain::frmMain() {
-  setWindowTitle("Loading Halvorine...");
-  setWindowIcon(QIcon(":/halvorine/icon16.png"));
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
-  setFixedSize(281, 2);
+  setSurfaceType(QSurface::OpenGLSurface);
+  setTitle("Loading Halvorine...");
+  setIcon(QIcon(":/halvorine/icon16.png"));
+  setFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // 4215 x 30 twips: a title bar and a sliver of window.
+  resize(281, 2);
+  setMinimumSize(size());
+  setMaximumSize(size());
 }
 
-void frmMain::Form_Load() {
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->geometry().center() - rect().center());
+frmMain::~frmMain() = default;
+
+void frmMain::ShowWindow() {
+  if (QScreen* s = screen()) setPosition(s->geometry().center() - QPoint(width() / 2, height() / 2));
   show();
-  while (running_) {
-    QCoreApplication::processEvents();
-    QThread::msleep(16);
-  }
-  platform::TheDesktop().ShowCursor(true);
-  platform::TheDesktop().SetScreenSaverActive(true);
-  platform::EndProcess(0);
+  QCoreApplication::processEvents();
 }
 
-void frmMain::keyPressEvent(QKeyEvent*) { running_ = false; }
+void frmMain::ProcessPendingEvents() {
+  QCoreApplication::processEvents();
+  if (pending_failure_) std::rethrow_exception(std::exchange(pending_failure_, nullptr));
+}
+
+void frmMain::DestroyWindow() { destroy(); }
+
+void frmMain::EndProcess(int exit_code) { platform::EndProcess(exit_code); }
+
+double frmMain::ScreenWidthPixels() { return screen() ? screen()->geometry().width() : 0; }
+double frmMain::ScreenHeightPixels() { return screen() ? screen()->geometry().height() : 0; }
+
+void frmMain::ShowInformation(const std::string& text, const std::string& title) {
+  QMessageBox box(QMessageBox::Information, QString::fromStdString(title), QString::fromStdString(text),
+                  QMessageBox::Ok);
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);  // the pointer was hidden for the viewer
+  box.exec();
+  QGuiApplication::restoreOverrideCursor();
+}
+
+std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return platform::CreateGLDirectX(); }
+bool frmMain::FileExists(const std::string& path) { return platform::FileExists(path); }
+std::string frmMain::ProgramFolder() { return platform::ProgramFolder(); }
+void frmMain::ShowCursor(bool show) { platform::TheDesktop().ShowCursor(show); }
+void frmMain::SetScreenSaverActive(bool active) { platform::TheDesktop().SetScreenSaverActive(active); }
+
+template <typename Handler>
+void frmMain::Guarded(Handler handler) {
+  try {
+    handler();
+  } catch (...) {
+    if (!pending_failure_) pending_failure_ = std::current_exception();
+  }
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+  // A held key repeats its key-down.
+  Guarded([&] { viewer_.Form_KeyDown(VirtualKeyOf(event->key()), ShiftState(event->modifiers())); });
+}
+
+void frmMain::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) return;  // only the real release of a held key
+  Guarded([&] { viewer_.Form_KeyUp(VirtualKeyOf(event->key()), ShiftState(event->modifiers())); });
+}
+
+void frmMain::mouseMoveEvent(QMouseEvent* event) {
+  // Positions in twips, as the window reports them to its handler.
+  double twips = 1440.0 / (screen() ? screen()->logicalDotsPerInch() : 96.0);
+  auto x = static_cast<float>(event->position().x() * twips), y = static_cast<float>(event->position().y() * twips);
+  Guarded([&] { viewer_.Form_MouseMove(static_cast<std::int16_t>(event->buttons()), ShiftState(event->modifiers()), x, y); });
+}
+
+void frmMain::mouseReleaseEvent(QMouseEvent*) {
+  Guarded([&] { viewer_.Form_Click(); });
+}
 
 }  // namespace halvorine

@@ -1,20 +1,57 @@
 #pragma once
-// The full-screen viewer window.
-#include <QWidget>
+// The viewer's window: a small "Loading Halvorine..." title bar until the
+// graphics device makes it cover the screen. It hands its key, mouse and
+// click events to the viewer and gives the viewer its window services.
+#include <QWindow>
+#include <exception>
+#include <memory>
+
+#include "platform/graphics/Direct3D8.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerPlatform.h"
 
 namespace halvorine {
 
-class frmMain final : public QWidget {
+class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPlatform {
  public:
   frmMain();
-  // Shows the window and runs the viewer; ends the process.
-  [[noreturn]] void Form_Load();
+  ~frmMain() override;
+
+  // Runs the viewer; ends the process.
+  [[noreturn]] void Form_Load() { viewer_.Form_Load(); }
+
+  // ViewerPlatform
+  void ShowWindow() override;
+  void ProcessPendingEvents() override;
+  void DestroyWindow() override;
+  [[noreturn]] void EndProcess(int exit_code) override;
+  d3d::DeviceWindow* DeviceWindow() override { return this; }
+  double ScreenWidthPixels() override;
+  double ScreenHeightPixels() override;
+  void ShowInformation(const std::string& text, const std::string& title) override;
+  std::shared_ptr<d3d::DirectX8> CreateDirectX() override;
+  bool FileExists(const std::string& path) override;
+  std::string ProgramFolder() override;
+  void ShowCursor(bool show) override;
+  void SetScreenSaverActive(bool active) override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  bool running_ = true;
+  // A failure inside a handler (a picture load on Up or Down) must not
+  // unwind through the window system: it is kept and raised after the events.
+  template <typename Handler>
+  void Guarded(Handler handler);
+
+  Viewer viewer_{*this};
+  std::exception_ptr pending_failure_;
 };
+
+// The virtual-key code of a Qt key (0xFF for keys without one).
+std::int16_t VirtualKeyOf(int qt_key);
 
 }  // namespace halvorine

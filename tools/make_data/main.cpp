@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "Artwork.h"
+#include "Cylinder.h"
 #include "Music.h"
 #include "Panorama.h"
 
@@ -45,5 +47,7 @@ int main(int argc, char** argv) {
   ok &= Save(RenderIcon(small, 16), out + "/icon16.png");
   ok &= Save(RenderIcon(small, 48), out + "/icon48.png");
   ok &= WriteMusicWav(out + "/Drennow.wav", 36.0);
+  std::ofstream(out + "/Cylinder.x") << CylinderX(32);
+  std::printf("wrote %s/Cylinder.x\n", out.c_str());
   return ok ? 0 : 1;
 }

@@ -1,0 +1,27 @@
+#pragma once
+// Reads meshes from the DirectX .x file format (text form): vertices,
+// faces, normals, texture coordinates and the material of each face, with
+// frame transforms applied; all meshes of a file make one.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace halvorine::d3d {
+
+struct XVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+};
+
+struct XMeshData {
+  // Triangles as three corners each; triangle t has material attributes[t].
+  std::vector<XVertex> corners;
+  std::vector<std::uint32_t> attributes;
+  std::uint32_t material_count = 0;
+};
+
+// False, with a reason, for a file that is not a well-formed text .x mesh.
+bool ParseXFile(const std::string& bytes, XMeshData* mesh, std::string* error);
+
+}  // namespace halvorine::d3d

@@ -1,0 +1,54 @@
+#pragma once
+// Direct3D 8's device on an OpenGL context: the fixed-function state the
+// viewer sets, translated at each draw into OpenGL's fixed-function state.
+#include <QElapsedTimer>
+#include <memory>
+
+#include "platform/graphics/Direct3D8.h"
+#include "platform/linux/gl/GLContext.h"
+
+namespace halvorine::platform::gl {
+
+class GLTexture;
+
+class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_from_this<GLDevice> {
+ public:
+  GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation);
+  ~GLDevice() override;
+
+  d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;
+  d3d::HRESULT SetRenderState(std::uint32_t state, std::uint32_t value) override;
+  d3d::HRESULT SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override;
+  d3d::HRESULT SetTransform(std::uint32_t type, const d3d::D3DMATRIX* matrix) override;
+  d3d::HRESULT Clear(std::uint32_t count, const void* rects, std::uint32_t flags, std::uint32_t color, float z,
+                     std::uint32_t stencil) override;
+  d3d::HRESULT BeginScene() override;
+  d3d::HRESULT EndScene() override;
+  d3d::HRESULT SetTexture(std::uint32_t stage, d3d::IDirect3DTexture8* texture) override;
+  d3d::HRESULT SetMaterial(const d3d::D3DMATERIAL8* material) override;
+  d3d::HRESULT Present() override;
+
+  // Puts the device's state into OpenGL before a draw; false outside a scene.
+  bool PrepareDraw();
+  const std::shared_ptr<GLContext>& context() const { return context_; }
+
+ private:
+  bool Usable();
+  void Pace();
+
+  std::shared_ptr<GLContext> context_;
+  bool pace_;
+  bool in_scene_ = false;
+  std::uint32_t fvf_ = 0;
+  // Direct3D 8's defaults for everything the viewer does not set.
+  bool z_enable_ = true, lighting_ = true;
+  std::uint32_t cull_ = 3 /* D3DCULL_CCW */, fill_ = d3d::D3DFILL_SOLID, ambient_ = 0;
+  std::uint32_t mag_filter_ = d3d::D3DTEXF_POINT, min_filter_ = d3d::D3DTEXF_POINT, mip_filter_ = d3d::D3DTEXF_NONE;
+  d3d::D3DXMATRIX world_, view_, projection_;
+  d3d::D3DMATERIAL8 material_;
+  GLTexture* texture_ = nullptr;
+  QElapsedTimer clock_;
+  qint64 next_present_ns_ = 0;
+};
+
+}  // namespace halvorine::platform::gl

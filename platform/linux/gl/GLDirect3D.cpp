@@ -1,0 +1,214 @@
+// The root, Direct3D and D3DX objects of the OpenGL graphics layer.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLVersionFunctionsFactory>
+#include <QScreen>
+#include <QWindow>
+#include <fstream>
+
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/XFile.h"
+#include "platform/linux/gl/GLDevice.h"
+#include "platform/linux/gl/GLGraphics.h"
+#include "platform/linux/gl/GLResources.h"
+#include "platform/linux/gl/XDisplayModes.h"
+
+namespace halvorine::platform {
+namespace {
+
+using namespace d3d;
+using gl::GLContext;
+
+constexpr std::size_t kMaxMeshFileBytes = 64u << 20;
+
+QSurfaceFormat DeviceFormat() {
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setVersion(2, 1);
+  format.setDepthBufferSize(16);
+  format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+  format.setSwapInterval(1);  // wait for the display's retrace where the platform can
+  return format;
+}
+
+std::uint32_t FormatForDepth(std::uint32_t depth) {
+  if (depth == 16) return D3DFMT_R5G6B5;
+  if (depth == 15) return D3DFMT_X1R5G5B5;
+  if (depth == 24 || depth == 32) return D3DFMT_X8R8G8B8;
+  return D3DFMT_UNKNOWN;
+}
+
+class GLDirect3D final : public IDirect3D8 {
+ public:
+  explicit GLDirect3D(GLGraphicsOptions options) : options_(options) {
+    void* display = nullptr;
+    if (auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+      display = x11->display();
+    for (const XDisplayMode& mode : ListXDisplayModes(display))
+      modes_.push_back({mode.width, mode.height, mode.refresh_hz, FormatForDepth(mode.depth)});
+    if (modes_.empty()) {  // not on X11: the screen Qt reports
+      if (QScreen* screen = QGuiApplication::primaryScreen())
+        modes_.push_back({static_cast<std::uint32_t>(screen->size().width()),
+                          static_cast<std::uint32_t>(screen->size().height()),
+                          static_cast<std::uint32_t>(screen->refreshRate()), FormatForDepth(screen->depth())});
+    }
+  }
+
+  std::uint32_t GetAdapterModeCount(std::uint32_t adapter) override {
+    return adapter == 0 ? static_cast<std::uint32_t>(modes_.size()) : 0;
+  }
+
+  HRESULT EnumAdapterModes(std::uint32_t adapter, std::uint32_t mode, D3DDISPLAYMODE* out) override {
+    if (adapter != 0 || mode >= modes_.size() || !out) return D3DERR_INVALIDCALL;
+    *out = modes_[mode];
+    return D3D_OK;
+  }
+
+  HRESULT GetDeviceCaps(std::uint32_t adapter, std::uint32_t type, D3DCAPS8* caps) override {
+    if (adapter != 0 || !caps || (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF)) return D3DERR_INVALIDCALL;
+    if (!max_texture_) {
+      // A context of our own, on an offscreen surface, just to ask.
+      QOffscreenSurface surface;
+      surface.setFormat(DeviceFormat());
+      surface.create();
+      QOpenGLContext context;
+      context.setFormat(DeviceFormat());
+      if (!context.create() || !context.makeCurrent(&surface)) return D3DERR_INVALIDDEVICE;
+      auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(&context);
+      if (!f) return D3DERR_INVALIDDEVICE;
+      GLint size = 0;
+      f->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+      context.doneCurrent();
+      max_texture_ = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(size, 0)), kMaxReportedTextureSize);
+    }
+    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = max_texture_;
+    return D3D_OK;
+  }
+
+  HRESULT CreateDevice(std::uint32_t adapter, std::uint32_t type, DeviceWindow* focus_window, std::uint32_t,
+                       D3DPRESENT_PARAMETERS* parameters, Device* device) override {
+    auto* window = dynamic_cast<QWindow*>(parameters && parameters->hDeviceWindow ? parameters->hDeviceWindow
+                                                                                 : focus_window);
+    if (adapter != 0 || type != D3DDEVTYPE_HAL || !window || !parameters || !device) return D3DERR_INVALIDCALL;
+    if (window->surfaceType() != QSurface::OpenGLSurface) return D3DERR_INVALIDCALL;
+    if (!parameters->Windowed) {
+      // Full screen: cover the whole screen (without a window manager a
+      // plain full-screen request would leave the window at 0 x 0).
+      if (QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
+      window->showFullScreen();
+    }
+    window->requestActivate();
+    // Wait (briefly) until the window can be drawn into.
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->isExposed() && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    auto context = std::make_shared<GLContext>();
+    context->window = window;
+    context->context = std::make_unique<QOpenGLContext>();
+    context->context->setFormat(DeviceFormat());
+    if (!context->context->create() || !context->MakeCurrent()) return D3DERR_NOTAVAILABLE;
+    context->f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context->context.get());
+    if (!context->f) return D3DERR_NOTAVAILABLE;
+    *device = std::make_shared<gl::GLDevice>(context, options_.pace_presentation);
+    return D3D_OK;
+  }
+
+ private:
+  GLGraphicsOptions options_;
+  std::vector<D3DDISPLAYMODE> modes_;
+  std::uint32_t max_texture_ = 0;
+};
+
+class GLD3DX final : public D3DX8 {
+ public:
+  HRESULT LoadMeshFromX(const std::string& path, std::uint32_t, IDirect3DDevice8* device, Mesh* mesh,
+                        std::uint32_t* material_count) override {
+    auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
+    if (!gl_device || !mesh || !material_count) return D3DERR_INVALIDCALL;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return E_FAIL;
+    std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::size_t>(size) > kMaxMeshFileBytes) return D3DXERR_INVALIDDATA;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return E_FAIL;
+    XMeshData data;
+    std::string error;
+    if (!ParseXFile(bytes, &data, &error)) return D3DXERR_INVALIDDATA;
+    // The mesh keeps its device alive, as a Direct3D mesh holds a reference to it.
+    auto created = std::shared_ptr<gl::GLMesh>(new gl::GLMesh(gl_device, gl_device->context(), data),
+                                               [keep = gl_device->shared_from_this()](gl::GLMesh* m) { delete m; });
+    if (!created->valid()) return E_OUTOFMEMORY;
+    *mesh = created;
+    *material_count = data.material_count;
+    return D3D_OK;
+  }
+
+  HRESULT CreateTextureFromFileEx(IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
+                                  std::uint32_t height, std::uint32_t mip_levels, std::uint32_t, std::uint32_t,
+                                  std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                  Texture* texture) override {
+    auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
+    if (!gl_device || !texture) return D3DERR_INVALIDCALL;
+    Image picture;
+    std::string error;
+    bool from_file = width == 0 || width == D3DX_DEFAULT || height == 0 || height == D3DX_DEFAULT;
+    if (!DecodePicture(path, from_file ? 0 : static_cast<int>(width), from_file ? 0 : static_cast<int>(height),
+                       &picture, &error))
+      return D3DXERR_INVALIDDATA;
+    if (!from_file) picture = Resample(picture, static_cast<int>(width), static_cast<int>(height));
+    return Upload(gl_device, std::move(picture), mip_levels, texture);
+  }
+
+  HRESULT CreateTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels,
+                        std::uint32_t, std::uint32_t, std::uint32_t, Texture* texture) override {
+    auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
+    if (!gl_device || !texture) return D3DERR_INVALIDCALL;
+    // A blank texture is black: a quarter without a picture shows dark.
+    Image blank;
+    blank.width = static_cast<int>(width == 0 || width == D3DX_DEFAULT ? 1 : width);
+    blank.height = static_cast<int>(height == 0 || height == D3DX_DEFAULT ? 1 : height);
+    blank.rgba.assign(static_cast<std::size_t>(blank.width) * blank.height * 4, 0);
+    for (std::size_t i = 3; i < blank.rgba.size(); i += 4) blank.rgba[i] = 255;
+    return Upload(gl_device, std::move(blank), mip_levels, texture);
+  }
+
+ private:
+  static HRESULT Upload(gl::GLDevice* device, Image top, std::uint32_t mip_levels, Texture* texture) {
+    std::vector<Image> mips;
+    if (mip_levels == 0 || mip_levels == D3DX_DEFAULT || mip_levels > 1) {
+      mips = MipChain(top);
+      if (mip_levels != 0 && mip_levels != D3DX_DEFAULT && mips.size() > mip_levels - 1) mips.resize(mip_levels - 1);
+    }
+    std::vector<const Image*> levels{&top};
+    for (const Image& level : mips) levels.push_back(&level);
+    auto created = std::make_shared<gl::GLTexture>(device->context(), levels);
+    if (!created->valid()) return E_OUTOFMEMORY;
+    *texture = created;
+    return D3D_OK;
+  }
+};
+
+class GLDirectX final : public DirectX8 {
+ public:
+  explicit GLDirectX(GLGraphicsOptions options) : options_(options) {}
+  std::shared_ptr<IDirect3D8> Direct3DCreate8() override {
+    if (!qApp) return nullptr;
+    return std::make_shared<GLDirect3D>(options_);
+  }
+  std::shared_ptr<D3DX8> CreateD3DX() override { return std::make_shared<GLD3DX>(); }
+
+ private:
+  GLGraphicsOptions options_;
+};
+
+}  // namespace
+
+std::shared_ptr<DirectX8> CreateGLDirectX(GLGraphicsOptions options) { return std::make_shared<GLDirectX>(options); }
+
+}  // namespace halvorine::platform

@@ -1,0 +1,23 @@
+#pragma once
+// The graphics layer on OpenGL through Qt: Direct3D 8's fixed-function
+// device and D3DX's loaders, drawn with OpenGL's fixed-function pipeline.
+#include <memory>
+
+#include "platform/graphics/Direct3D8.h"
+
+namespace halvorine::platform {
+
+struct GLGraphicsOptions {
+  // Presentation waits for the display's refresh. Where swapping does not
+  // block on it (a software renderer, a virtual display), the device paces
+  // itself to the screen's refresh rate; off only for measurements.
+  bool pace_presentation = true;
+};
+
+std::shared_ptr<d3d::DirectX8> CreateGLDirectX(GLGraphicsOptions options = {});
+
+// The largest texture side the layer reports: the GL limit, but never more
+// than this, so that "Maximum" cannot ask for gigabytes of textures.
+inline constexpr std::uint32_t kMaxReportedTextureSize = 4096;
+
+}  // namespace halvorine::platform

@@ -1,0 +1,38 @@
+#include "platform/linux/gl/XDisplayModes.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <cmath>
+
+namespace halvorine::platform {
+
+std::vector<XDisplayMode> ListXDisplayModes(void* xlib_display) {
+  std::vector<XDisplayMode> modes;
+  auto* display = static_cast<Display*>(xlib_display);
+  if (!display) return modes;
+  int screen = DefaultScreen(display);
+  auto depth = static_cast<std::uint32_t>(DefaultDepth(display, screen));
+  XDisplayMode current{static_cast<std::uint32_t>(DisplayWidth(display, screen)),
+                       static_cast<std::uint32_t>(DisplayHeight(display, screen)), 60, depth};
+  modes.push_back(current);
+
+  int event_base = 0, error_base = 0;
+  if (!XRRQueryExtension(display, &event_base, &error_base)) return modes;
+  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display, RootWindow(display, screen));
+  if (!resources) return modes;
+  for (int i = 0; i < resources->nmode; ++i) {
+    const XRRModeInfo& info = resources->modes[i];
+    std::uint32_t refresh = 0;
+    if (info.hTotal && info.vTotal)
+      refresh = static_cast<std::uint32_t>(std::lround(static_cast<double>(info.dotClock) / (info.hTotal * info.vTotal)));
+    XDisplayMode mode{info.width, info.height, refresh ? refresh : 60, depth};
+    if (mode.width == current.width && mode.height == current.height && modes.size() == 1 && refresh)
+      modes[0].refresh_hz = refresh;  // the current mode's real rate
+    modes.push_back(mode);
+  }
+  XRRFreeScreenResources(resources);
+  return modes;
+}
+
+}  // namespace halvorine::platform

@@ -1,0 +1,58 @@
+#pragma once
+// The panorama viewer: loads the settings and the music, sets up the
+// graphics device, and turns the panoramas frame after frame until input
+// ends the run.
+#include <cstdint>
+#include <string>
+
+#include "viewer/ViewerPlatform.h"
+#include "viewer/ViewerState.h"
+
+namespace halvorine {
+
+// Virtual-key codes the handlers look at.
+inline constexpr std::int16_t VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_P = 80;
+
+class Viewer {
+ public:
+  explicit Viewer(ViewerPlatform& platform) : platform_(platform) {}
+
+  // The whole run: never returns (the platform ends the process).
+  [[noreturn]] void Form_Load();
+
+  // Input, as the window system reports it.
+  void Form_KeyDown(std::int16_t key_code, std::int16_t shift);
+  void Form_KeyUp(std::int16_t key_code, std::int16_t shift);
+  void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y);
+  void Form_Click();
+
+  // The graphics set-up; false when a step failed.
+  bool Initialise();
+  std::uint32_t FindDisplayFormat(std::int32_t width, std::int32_t height, std::int32_t depth);
+  static d3d::D3DXVECTOR3 MakeVector(float x, float y, float z) { return {x, y, z}; }
+  void CreateGeometry();
+  // The four pictures of panorama PanoramaIndex as the current textures;
+  // a panorama with no usable picture is skipped.
+  void LoadTextures();
+  void Render();
+  // One pass of the frame loop, steps 1 to 8.
+  void Frame();
+
+  ViewerState& state() { return s_; }
+  const std::string& music_path() const { return music_path_; }
+
+ private:
+  void NextPanorama();
+  void PreviousPanorama();
+  [[noreturn]] void Teardown(int exit_code, bool stop_music);
+  void LoopMusicIfPlaying();
+
+  ViewerPlatform& platform_;
+  ViewerState s_;
+  std::string music_path_;
+  bool music_playing_ = false;
+  int panoramas_skipped_ = 0;  // how many empty panoramas the current load has passed over
+  int load_depth_ = 0;         // LoadTextures calls in progress (skipping nests them)
+};
+
+}  // namespace halvorine

@@ -1,0 +1,39 @@
+#pragma once
+// What the viewer needs of the window system: its window, the event pump,
+// the end of the process, a message box, the graphics layer and the desktop.
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Direct3D8.h"
+
+namespace halvorine {
+
+// Thrown by EndProcess where the process must not really end (tests).
+struct ProcessEnded {
+  int exit_code;
+};
+
+class ViewerPlatform {
+ public:
+  virtual ~ViewerPlatform() = default;
+  virtual void ShowWindow() = 0;
+  // Runs the window's pending events; the input handlers run from here.
+  virtual void ProcessPendingEvents() = 0;
+  virtual void DestroyWindow() = 0;
+  [[noreturn]] virtual void EndProcess(int exit_code) = 0;
+  // The window the graphics device is created for.
+  virtual d3d::DeviceWindow* DeviceWindow() = 0;
+  // The desktop's size in pixels.
+  virtual double ScreenWidthPixels() = 0;
+  virtual double ScreenHeightPixels() = 0;
+  // A message box with an information icon and an OK button.
+  virtual void ShowInformation(const std::string& text, const std::string& title) = 0;
+  // The graphics layer's root object; nullptr when it cannot be created.
+  virtual std::shared_ptr<d3d::DirectX8> CreateDirectX() = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual std::string ProgramFolder() = 0;
+  virtual void ShowCursor(bool show) = 0;
+  virtual void SetScreenSaverActive(bool active) = 0;
+};
+
+}  // namespace halvorine
