@@ -1,0 +1,389 @@
+// The viewer's logic on a stand-in window system and graphics layer: the
+// exact arithmetic of angle and speed, the set-up rules, panorama changes
+// and skipping, input, and the ways a run ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "music/modMP3Background.h"
+#include "platform/RuntimeError.h"
+#include "support/FakeViewerPlatform.h"
+#include "support/StoreFixture.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerArithmetic.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace d3d;
+
+std::string Picture(int panorama, int picture) {
+  return "/pictures/p" + std::to_string(panorama) + "_" + std::to_string(picture) + ".jpg";
+}
+
+class ViewerTest : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  }
+  // Panoramas whose four pictures exist, the rest empty.
+  void FillPanoramas(std::initializer_list<int> panoramas) {
+    for (int p : panoramas)
+      for (int t = 0; t < 4; ++t) {
+        viewer_.state().PanoramaImageTable[p][t] = Picture(p, t);
+        platform_.existing_files.insert(Picture(p, t));
+      }
+  }
+  std::string TextureSource(int i) {
+    auto* texture = static_cast<FakeTexture*>(viewer_.state().Textures[i].get());
+    return texture ? texture->source : "(none)";
+  }
+  // Form_Load until `frames` frames have been drawn, then a key ends the run.
+  ProcessEnded RunFrames(int frames, std::function<void(int)> each_frame = nullptr) {
+    int frame = 0;
+    platform_.on_events = [&] {
+      if (each_frame) each_frame(frame);
+      if (++frame >= frames) viewer_.Form_KeyDown(27, 0);
+    };
+    try {
+      viewer_.Form_Load();
+    } catch (const ProcessEnded& ended) {
+      return ended;
+    }
+    ADD_FAILURE() << "the run did not end";
+    return {-1};
+  }
+
+  FakeGraphics graphics_;
+  FakeViewerPlatform platform_{graphics_};
+  Viewer viewer_{platform_};
+};
+
+TEST(ViewerArithmetic, PanoramaChangesComeOneFrameLaterThanExactDecimals) {
+  auto advances_until_change = [](float angle) {
+    int frames = 0;
+    while (!PanoramaChangeDue(angle)) angle = AdvanceAngle(angle, 0.05f), ++frames;
+    return frames;
+  };
+  // Exactly, 220 + 0.05 n reaches 540 at n = 6400 and passes it at 6401.
+  EXPECT_EQ(advances_until_change(220), 6402);
+  EXPECT_EQ(advances_until_change(0), 10802);
+  EXPECT_FALSE(PanoramaChangeDue(540.0f));
+  EXPECT_FALSE(PanoramaChangeDue(-540.0f));
+  EXPECT_TRUE(PanoramaChangeDue(-540.01f));
+  EXPECT_EQ(DegreesToRadians(180.0f), static_cast<float>(180.0 * 0.017453277777777776));
+}
+
+TEST_F(ViewerTest, SpeedStepsPassEachLimitByOneStep) {
+  auto presses_until_stuck = [&](std::int16_t key) {
+    viewer_.state().RotationSpeed = 0.05f;
+    int presses = 0;
+    for (float before = -1; before != viewer_.state().RotationSpeed; ++presses) {
+      before = viewer_.state().RotationSpeed;
+      viewer_.Form_KeyDown(key, 0);
+    }
+    return presses - 1;  // the last press changed nothing
+  };
+  EXPECT_EQ(presses_until_stuck(VK_RIGHT), 46);
+  EXPECT_LT(viewer_.state().RotationSpeed, 0.51f);
+  EXPECT_GT(viewer_.state().RotationSpeed, 0.5099f);
+  EXPECT_EQ(presses_until_stuck(VK_LEFT), 56);
+  EXPECT_GT(viewer_.state().RotationSpeed, -0.51f);
+  EXPECT_LT(viewer_.state().RotationSpeed, -0.5099f);
+
+  viewer_.state().RotationSpeed = 0.05f;
+  for (int i = 0; i < 5; ++i) viewer_.Form_KeyDown(VK_LEFT, 0);
+  EXPECT_NE(viewer_.state().RotationSpeed, 0.0f);
+  EXPECT_NEAR(viewer_.state().RotationSpeed, -2.235e-10, 0.001e-10);
+}
+
+TEST(ViewerArithmetic, TextureSizeFollowsTheResolutionChoice) {
+  struct Case {
+    std::int32_t max_w, max_h;
+    const char* choice;
+    TextureSize expected;
+  };
+  const Case cases[] = {
+      {2048, 2048, "", {1024, 1024}},  {2048, 2048, "2", {2048, 2048}}, {2048, 2048, "1", {1024, 1024}},
+      {2048, 2048, "0", {512, 512}},   {2048, 1024, "", {2048, 1024}},  {4096, 1024, "", {4096, 1024}},
+      {1024, 1024, "", {1024, 1024}},  {1025, 1025, "", {1024, 1024}},  {2048, 2048, "1.0", {1024, 1024}},
+      {2048, 2048, "7", {2048, 2048}}, {2048, 2048, "-1", {2048, 2048}}, {2048, 2048, " 1", {1024, 1024}},
+      {999, 999, "1", {500, 500}},     {999, 999, "0", {250, 250}},     {1002, 1002, "0", {250, 250}},
+      {1006, 1006, "0", {252, 252}},   {0, 0, "", {0, 0}},              {0, 0, "1", {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TextureSizeFor(c.max_w, c.max_h, c.choice), c.expected)
+        << c.max_w << "x" << c.max_h << " \"" << c.choice << '"';
+  for (const char* not_a_number : {"abc", "1x", "nan", "inf"})
+    EXPECT_THROW(TextureSizeFor(2048, 2048, not_a_number), RuntimeError) << not_a_number;
+}
+
+TEST_F(ViewerTest, FindDisplayFormatTakesTheFirstAcceptedModeOfTheSize) {
+  graphics_.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}, {1024, 768, 60, D3DFMT_X1R5G5B5},
+                     {1024, 768, 75, D3DFMT_R5G6B5},  {1024, 768, 60, D3DFMT_R8G8B8},
+                     {1024, 768, 60, D3DFMT_X8R8G8B8}, {1280, 1024, 60, 99}};
+  viewer_.state().Direct3D = platform_.CreateDirectX()->Direct3DCreate8();
+  EXPECT_EQ(viewer_.FindDisplayFormat(1024, 768, 32), D3DFMT_R8G8B8);
+  EXPECT_EQ(viewer_.FindDisplayFormat(1024, 768, 16), D3DFMT_X1R5G5B5);
+  EXPECT_EQ(viewer_.FindDisplayFormat(800, 600, 16), 0u);
+  EXPECT_EQ(viewer_.FindDisplayFormat(1280, 1024, 32), 0u);
+  EXPECT_EQ(viewer_.FindDisplayFormat(1024, 768, 24), 0u);
+  EXPECT_EQ(viewer_.FindDisplayFormat(640, 480, 32), 0u);
+}
+
+TEST_F(ViewerTest, InitialiseRecordsTheMaximumThenAppliesTheChoice) {
+  struct Case {
+    const char* choice;  // nullptr: absent
+    bool succeeds;
+    std::int32_t texture;
+  };
+  const Case cases[] = {{nullptr, true, 1024}, {"2", true, 2048}, {"1", true, 1024}, {"0", true, 512},
+                        {"abc", false, 2048}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice ? c.choice : "(absent)");
+    TempDir dir;
+    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
+    platform::SetUserRegistryForTesting(store_.get());
+    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+    if (c.choice) WriteSettingText(kImageResolution, c.choice);
+    Viewer viewer(platform_);
+    EXPECT_EQ(viewer.Initialise(), c.succeeds);
+    EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionWidth)), "2048");
+    EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionHeight)), "2048");
+    if (c.succeeds) {
+      EXPECT_EQ(viewer.state().TextureWidth, c.texture);
+      EXPECT_EQ(viewer.state().TextureHeight, c.texture);
+    }
+  }
+}
+
+TEST_F(ViewerTest, InitialiseSetsTheFixedStateInOrder) {
+  ASSERT_TRUE(viewer_.Initialise());
+  std::vector<std::string> expected = {
+      "CreateDevice 1024x768 format 22", "SetVertexShader 274",  "SetRenderState 137 0",
+      "SetRenderState 139 4278190080",   "SetRenderState 7 1",   "SetRenderState 22 1",
+      "SetTextureStageState 0 16 2",     "SetTextureStageState 0 17 2", "SetRenderState 8 3",
+      "SetTransform 256",                "SetTransform 2",       "SetTransform 3",
+      "LoadMeshFromX /program/Cylinder.x"};
+  auto start = std::find(graphics_.calls.begin(), graphics_.calls.end(), expected[0]);
+  ASSERT_NE(start, graphics_.calls.end());
+  EXPECT_EQ(std::vector<std::string>(start, start + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  EXPECT_EQ(graphics_.created_behaviour, D3DCREATE_HARDWARE_VERTEXPROCESSING);
+}
+
+TEST_F(ViewerTest, CapabilityProbeFallsBackAndFailsSoftly) {
+  graphics_.caps_result = D3DERR_INVALIDDEVICE;  // no HAL: the reference device answers
+  graphics_.caps.DevCaps = 0;
+  ASSERT_TRUE(viewer_.Initialise());
+  EXPECT_NE(std::find(graphics_.calls.begin(), graphics_.calls.end(), "GetDeviceCaps 2"), graphics_.calls.end());
+  EXPECT_EQ(graphics_.created_behaviour, D3DCREATE_SOFTWARE_VERTEXPROCESSING);
+  EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionWidth)), "2048");
+
+  graphics_.caps_result = E_FAIL;  // any other failure: all capabilities zero
+  Viewer viewer(platform_);
+  ASSERT_TRUE(viewer.Initialise());
+  EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionWidth)), "0");
+  EXPECT_EQ(viewer.state().TextureWidth, 0);
+}
+
+TEST_F(ViewerTest, A16BitOnlyScreenGetsTheFirst16BitFormat) {
+  graphics_.modes = {{1024, 768, 60, D3DFMT_X4R4G4B4}, {1024, 768, 60, D3DFMT_R5G6B5}};
+  ASSERT_TRUE(viewer_.Initialise());
+  EXPECT_NE(std::find(graphics_.calls.begin(), graphics_.calls.end(), "CreateDevice 1024x768 format 30"),
+            graphics_.calls.end());
+}
+
+TEST_F(ViewerTest, NoModeOfTheScreenSizeSaysSoAndEnds) {
+  graphics_.modes = {{800, 600, 60, D3DFMT_X8R8G8B8}};
+  try {
+    viewer_.Initialise();
+    FAIL() << "did not end";
+  } catch (const ProcessEnded&) {
+  }
+  ASSERT_EQ(platform_.messages.size(), 1u);
+  EXPECT_EQ(platform_.messages[0], "Error: Sorry, your hardware does not appear to support this screensaver.");
+  EXPECT_FALSE(Exists(kMaxImageResolutionWidth));
+  EXPECT_TRUE(platform_.window_destroyed);
+  EXPECT_EQ(platform_.cursor_shows, 1);
+  EXPECT_EQ(platform_.screen_saver_on, 1);
+}
+
+TEST_F(ViewerTest, EmptyPanoramasAreSkippedAndIndexesWrap) {
+  FillPanoramas({0, 1, 2, 3});
+  ASSERT_TRUE(viewer_.Initialise());
+  ViewerState& s = viewer_.state();
+  EXPECT_EQ(s.PanoramaIndex, 0);
+  EXPECT_EQ(TextureSource(2), Picture(0, 2));
+
+  // Up on 0 goes to 9, which is empty: skipped forward, back to 0.
+  s.RotationAngle = 100;
+  viewer_.Form_KeyUp(VK_UP, 0);
+  EXPECT_EQ(s.PanoramaIndex, 0);
+  EXPECT_EQ(s.RotationAngle, 0.0f);
+
+  viewer_.Form_KeyUp(VK_DOWN, 0);
+  EXPECT_EQ(s.PanoramaIndex, 1);
+  EXPECT_EQ(TextureSource(0), Picture(1, 0));
+  s.PanoramaIndex = 3;
+  viewer_.Form_KeyUp(VK_DOWN, 0);  // 4 to 9 are empty: on to 0
+  EXPECT_EQ(s.PanoramaIndex, 0);
+
+  FillPanoramas({9});
+  s.PanoramaIndex = 9;
+  viewer_.Form_KeyUp(VK_DOWN, 0);
+  EXPECT_EQ(s.PanoramaIndex, 0);
+  viewer_.Form_KeyUp(VK_UP, 0);
+  EXPECT_EQ(s.PanoramaIndex, 9);
+  EXPECT_EQ(TextureSource(3), Picture(9, 3));
+}
+
+TEST_F(ViewerTest, MissingAndUndecodablePicturesGetBlankTextures) {
+  ViewerState& s = viewer_.state();
+  s.PanoramaImageTable[0] = {"", "/missing.jpg", Picture(0, 2), Picture(0, 3)};
+  platform_.existing_files = {Picture(0, 2), Picture(0, 3)};
+  graphics_.undecodable = {Picture(0, 3)};
+  ASSERT_TRUE(viewer_.Initialise());
+  EXPECT_EQ(s.PanoramaIndex, 0) << "one usable picture: the panorama is shown";
+  EXPECT_EQ(TextureSource(0), "");
+  EXPECT_EQ(TextureSource(1), "");
+  EXPECT_EQ(TextureSource(2), Picture(0, 2));
+  EXPECT_EQ(TextureSource(3), "") << "a picture that cannot be decoded counts as missing";
+  EXPECT_EQ(static_cast<FakeTexture*>(s.Textures[0].get())->w, 1024u);
+
+  // A panorama whose only existing picture cannot be decoded is skipped.
+  s.PanoramaImageTable[1] = {Picture(1, 0), "", "", ""};
+  platform_.existing_files.insert(Picture(1, 0));
+  graphics_.undecodable.insert(Picture(1, 0));
+  viewer_.Form_KeyUp(VK_DOWN, 0);
+  EXPECT_EQ(s.PanoramaIndex, 0);
+}
+
+TEST_F(ViewerTest, WithNoPictureAnywhereEachPanoramaIsTriedOnce) {
+  ASSERT_TRUE(viewer_.Initialise());
+  EXPECT_EQ(viewer_.state().PanoramaIndex, 9);
+  EXPECT_EQ(TextureSource(0), "");
+  // Down again: 0, 1, ... 9 are each tried once more, and the search stops.
+  viewer_.Form_KeyUp(VK_DOWN, 0);
+  EXPECT_EQ(viewer_.state().PanoramaIndex, 9);
+  EXPECT_EQ(viewer_.state().RotationAngle, 0.0f);
+}
+
+TEST_F(ViewerTest, WithoutAMeshTheRunShowsAPlainScreen) {
+  graphics_.mesh_loads = false;
+  FillPanoramas({0});
+  ASSERT_TRUE(viewer_.Initialise());
+  EXPECT_EQ(viewer_.state().MaterialCount, 0);
+  EXPECT_TRUE(viewer_.state().Textures.empty());
+  EXPECT_TRUE(graphics_.loaded_pictures.empty());
+  viewer_.Form_KeyUp(VK_DOWN, 0);  // a later load stores nothing
+  EXPECT_TRUE(viewer_.state().Textures.empty());
+}
+
+TEST_F(ViewerTest, ExtraSubsetsAreDrawnWithoutTexture) {
+  graphics_.mesh_materials = 6;
+  FillPanoramas({0});
+  ASSERT_TRUE(viewer_.Initialise());
+  viewer_.Render();
+  ASSERT_EQ(graphics_.drawn_textures.size(), 6u);
+  EXPECT_NE(graphics_.drawn_textures[3], nullptr);
+  EXPECT_EQ(graphics_.drawn_textures[4], nullptr);
+  EXPECT_EQ(graphics_.drawn_textures[5], nullptr);
+
+  graphics_.mesh_materials = 2;  // two subsets: pictures 2 and 3 are loaded all the same
+  Viewer two(platform_);
+  two.state().PanoramaImageTable = viewer_.state().PanoramaImageTable;
+  ASSERT_TRUE(two.Initialise());
+  EXPECT_EQ(two.state().Textures.size(), 4u);
+  EXPECT_NE(two.state().Textures[3], nullptr);
+}
+
+TEST_F(ViewerTest, FirstPanoramaChangesOnFrame6402) {
+  for (int n = 0; n < 8; ++n) WriteSettingText(ImageFileName(n), Picture(n / 4, n % 4));
+  FillPanoramas({0, 1});
+  int changed_at = -1;
+  ProcessEnded ended = RunFrames(6405, [&](int frame) {
+    if (changed_at < 0 && viewer_.state().PanoramaIndex == 1) changed_at = frame;
+  });
+  EXPECT_EQ(changed_at, 6402);
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(graphics_.frames_presented, 6405);
+  EXPECT_EQ(platform_.cursor_shows, 1);
+  EXPECT_EQ(platform_.screen_saver_on, 1);
+  EXPECT_TRUE(platform_.window_destroyed);
+}
+
+TEST_F(ViewerTest, PausedFramesAreDrawnButTheAngleStands) {
+  FillPanoramas({0});
+  for (int t = 0; t < 4; ++t) WriteSettingText(ImageFileName(t), Picture(0, t));
+  RunFrames(10, [&](int frame) {
+    if (frame == 2) viewer_.Form_KeyDown(VK_P, 0);
+    if (frame >= 3) {
+      EXPECT_EQ(viewer_.state().RotationAngle, 220.0f + 0.05f + 0.05f + 0.05f) << frame;
+    }
+  });
+  EXPECT_EQ(graphics_.frames_presented, 10);
+}
+
+TEST_F(ViewerTest, AFailedPresentationEndsTheRunThroughTheErrorPath) {
+  graphics_.fail_present = true;
+  ProcessEnded ended = RunFrames(100);
+  EXPECT_EQ(ended.exit_code, 1);
+  EXPECT_EQ(platform_.cursor_shows, 1);
+  EXPECT_EQ(platform_.screen_saver_on, 1);
+}
+
+TEST_F(ViewerTest, KeysEndTheRunExceptTheViewersOwn) {
+  for (std::int16_t key : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_P}) {
+    viewer_.state().Running = true;
+    viewer_.Form_KeyDown(key, 1);  // shift held: ignored
+    EXPECT_TRUE(viewer_.state().Running) << key;
+  }
+  for (int key_code : {16, 17, 18, 27, 32, 65, 0xFF}) {
+    auto key = static_cast<std::int16_t>(key_code);
+    viewer_.state().Running = true;
+    viewer_.Form_KeyUp(key, 0);
+    EXPECT_TRUE(viewer_.state().Running) << "key-up " << key;
+    viewer_.Form_KeyDown(key, 0);
+    EXPECT_FALSE(viewer_.state().Running) << key;
+  }
+  viewer_.state().Paused = false;
+  viewer_.Form_KeyDown(VK_P, 0);
+  viewer_.Form_KeyDown(VK_P, 0);
+  viewer_.Form_KeyDown(VK_P, 0);
+  EXPECT_TRUE(viewer_.state().Paused);
+}
+
+TEST_F(ViewerTest, MouseMovesEndTheRunOnlyAwayFromTheFirstPosition) {
+  ViewerState& s = viewer_.state();
+  s.Running = true;
+  viewer_.Form_MouseMove(0, 0, 0, 0);  // at exactly (0, 0): nothing recorded
+  EXPECT_TRUE(s.Running);
+  viewer_.Form_MouseMove(0, 0, 15345, 11505);  // the parked pointer: recorded
+  EXPECT_TRUE(s.Running);
+  viewer_.Form_MouseMove(1, 2, 15345, 11505);  // nothing moved
+  EXPECT_TRUE(s.Running);
+  viewer_.Form_MouseMove(0, 0, 15345, 11490);
+  EXPECT_FALSE(s.Running);
+
+  s.Running = true;
+  viewer_.Form_Click();
+  EXPECT_FALSE(s.Running);
+}
+
+TEST_F(ViewerTest, MusicThatCannotBePlayedLeavesTheRunWithoutMusic) {
+  TempDir dir;
+  std::string song = dir / "not-music.mp3";
+  std::ofstream(song) << "these bytes are no MP3";
+  WriteSettingText(kMP3File, song);
+  platform_.existing_files.insert(song);
+  FillPanoramas({0});
+  ProcessEnded ended = RunFrames(5);
+  EXPECT_EQ(ended.exit_code, 0) << "the run ended through the error path";
+  EXPECT_EQ(graphics_.frames_presented, 5);
+  EXPECT_EQ(CurrentMusicState(), MusicState::kNoGraph);
+}
+
+}  // namespace
+}  // namespace halvorine::test
