@@ -125,7 +125,10 @@ bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, Image
     *error = "picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
     return false;
   }
-  // The upright picture's width is the stored height for orientations 5 to 8.
+  // Nothing wanted: the full size. The upright picture's width is the
+  // stored height for orientations 5 to 8.
+  if (want_width <= 0) want_width = width;
+  if (want_height <= 0) want_height = height;
   int orientation = JpegOrientation(bytes);
   if (orientation >= 5) std::swap(want_width, want_height);
 

@@ -1,0 +1,371 @@
+// The graphics layer's pure parts: D3DX's matrices, the .x mesh reader, and
+// picture decoding, resampling and mip levels on files made by Debian's
+// tools (ImageMagick, libjpeg-turbo's cjpeg) and by hand.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <map>
+
+#include "platform/graphics/D3DXMath.h"
+#include "platform/graphics/JpegDecoder.h"
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/XFile.h"
+#include "support/TempDir.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace d3d;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void ExpectMatrix(const D3DXMATRIX& m, const std::vector<float>& rows) {
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i / 4][i % 4], rows[i], 1e-5f) << "element " << i / 4 << "," << i % 4;
+}
+
+TEST(D3DXMath, MatricesFollowTheRowVectorLeftHandedConventions) {
+  D3DXMATRIX m;
+  ExpectMatrix(*D3DXMatrixIdentity(&m), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+  ExpectMatrix(*D3DXMatrixRotationY(&m, 3.14159265f / 2), {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1});
+  ExpectMatrix(*D3DXMatrixRotationX(&m, 3.14159265f / 2), {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1});
+  ExpectMatrix(*D3DXMatrixScaling(&m, -1, 2, 3), {-1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 1});
+  ExpectMatrix(*D3DXMatrixTranslation(&m, 0, -0.785f, -0.25f), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, -0.785f, -0.25f, 1});
+
+  // p x RotationY(90 degrees): x turns into -z (left-handed, clockwise seen from above).
+  D3DXMatrixRotationY(&m, 3.14159265f / 2);
+  D3DXVECTOR3 p = TransformCoord({1, 0, 0}, m);
+  EXPECT_NEAR(p.x, 0, 1e-6);
+  EXPECT_NEAR(p.z, -1, 1e-6);
+
+  // Products read left to right: translate, then scale.
+  D3DXMATRIX t, s;
+  D3DXMatrixTranslation(&t, 1, 2, 3);
+  D3DXMatrixScaling(&s, 2, 2, 2);
+  D3DXMatrixMultiply(&m, &t, &s);
+  p = TransformCoord({1, 1, 1}, m);
+  EXPECT_FLOAT_EQ(p.x, 4);
+  EXPECT_FLOAT_EQ(p.y, 6);
+  EXPECT_FLOAT_EQ(p.z, 8);
+  D3DXMatrixMultiply(&t, &t, &s);  // the output may be an input
+  EXPECT_EQ(t, m);
+}
+
+TEST(D3DXMath, LookAtAndPerspectiveGiveTheStandardResults) {
+  D3DXVECTOR3 eye{0, 0.5f, 0.1f}, at{0, 0, 1}, up{0, 1, 0};
+  D3DXMATRIX view;
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  // By hand: z = (0, -0.5, 0.9)/|.|, x = (1, 0, 0), y = z x x.
+  float len = std::sqrt(0.25f + 0.81f), zy = -0.5f / len, zz = 0.9f / len;
+  ExpectMatrix(view, {1, 0, 0, 0, 0, zz, zy, 0, 0, -zy, zz, 0, 0, -(zz * 0.5f - zy * 0.1f), -(zy * 0.5f + zz * 0.1f), 1});
+  D3DXVECTOR3 seen = TransformCoord(at, view);
+  EXPECT_NEAR(seen.x, 0, 1e-6);
+  EXPECT_NEAR(seen.y, 0, 1e-6);
+  EXPECT_NEAR(seen.z, len, 1e-6);
+
+  D3DXMATRIX projection;
+  D3DXMatrixPerspectiveFovLH(&projection, static_cast<float>(3.14159 / 2), 1.0f, 0.1f, 75.0f);
+  float y_scale = 1.0f / std::tan(static_cast<float>(3.14159 / 2) / 2);
+  ExpectMatrix(projection, {y_scale, 0, 0, 0, 0, y_scale, 0, 0, 0, 0, 75 / 74.9f, 1, 0, 0, -0.1f * 75 / 74.9f, 0});
+  // Depth runs from 0 at the near plane to 1 at the far plane.
+  EXPECT_NEAR(TransformCoord({0, 0, 0.1f}, projection).z, 0, 1e-6);
+  EXPECT_NEAR(TransformCoord({0, 0, 75}, projection).z, 1, 1e-6);
+  EXPECT_NEAR(TransformCoord({1, 0, 1}, projection).x, y_scale, 1e-6);
+}
+
+TEST(XFile, ReadsTheCylinder) {
+  XMeshData mesh;
+  std::string error;
+  ASSERT_TRUE(ParseXFile(ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x"), &mesh, &error)) << error;
+  EXPECT_EQ(mesh.material_count, 4u);
+  ASSERT_EQ(mesh.attributes.size() * 3, mesh.corners.size());
+  std::map<std::uint32_t, int> per_subset;
+  for (std::uint32_t a : mesh.attributes) ++per_subset[a];
+  EXPECT_EQ(per_subset.size(), 4u);
+  for (auto [subset, count] : per_subset) EXPECT_EQ(count, per_subset[0]) << subset;
+  for (std::size_t t = 0; t < mesh.attributes.size(); ++t)
+    for (int k = 0; k < 3; ++k) {
+      const XVertex& v = mesh.corners[3 * t + k];
+      EXPECT_NEAR(std::hypot(v.position[0], v.position[2]), 1.0, 1e-5);
+      EXPECT_GE(v.position[1], -1e-6);
+      EXPECT_LE(v.position[1], 1.5708);
+      EXPECT_GE(v.uv[0], 0);
+      EXPECT_LE(v.uv[0], 1);
+      // Quarter q covers angles q*90 to (q+1)*90 degrees around the axis.
+      double angle = std::atan2(-v.position[0], v.position[2]);
+      double expected = (mesh.attributes[t] + v.uv[0]) * 3.14159265358979 / 2;
+      EXPECT_NEAR(std::remainder(angle - expected, 2 * 3.14159265358979), 0, 1e-3);
+    }
+}
+
+TEST(XFile, AppliesFramesAndTurnsFacesIntoTriangles) {
+  const std::string text = R"(xof 0303txt 0032
+template Header { <3D82AB43-62DA-11cf-AB39-0020AF71E433> WORD major; }
+Header { 1; 0; 1; }
+Material Red { 1.0;0.0;0.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; }
+Frame Root {
+  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }
+  Mesh Quad {
+    4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;
+    1; 4;0,1,2,3;;
+    MeshTextureCoords { 4; 0;1;, 1;1;, 1;0;, 0;0;; }
+    MeshMaterialList { 2; 1; 1;; {Red} Material Blue { 0;0;1;1;; 0; 0;0;0;; 0;0;0;; } }
+  }
+}
+# a comment, then a second mesh without materials
+Mesh Triangle { 3; 0;0;5;, 1;0;5;, 0;1;5;; 1; 3;0,1,2;; }
+)";
+  XMeshData mesh;
+  std::string error;
+  ASSERT_TRUE(ParseXFile(text, &mesh, &error)) << error;
+  EXPECT_EQ(mesh.material_count, 3u);
+  EXPECT_EQ(mesh.attributes, (std::vector<std::uint32_t>{1, 1, 2}));
+  EXPECT_FLOAT_EQ(mesh.corners[1].position[0], 11);  // moved by its frame
+  EXPECT_FLOAT_EQ(mesh.corners[1].uv[1], 1);
+  EXPECT_FLOAT_EQ(mesh.corners[6].position[2], 5);
+}
+
+TEST(XFile, RefusesBrokenFiles) {
+  const std::string cylinder = ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x");
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"not a .x file", "hello world, this is plain text"},
+      {"header only", "xof 0303txt 0032\n"},
+      {"binary form", "xof 0303bin 0032\x01\x02\x03"},
+      {"truncated", cylinder.substr(0, cylinder.size() / 2)},
+      {"cut just before the end", cylinder.substr(0, cylinder.size() - 3)},
+      {"face index out of range", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }"},
+      {"a face of two corners", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 2;0,1;; }"},
+      {"a huge count", "xof 0303txt 0032\nMesh { 4000000000; 0;0;0;; 0;; }"},
+      {"a negative count", "xof 0303txt 0032\nMesh { -3; 0;0;0;; 0;; }"},
+      {"a word for a number", "xof 0303txt 0032\nMesh { 3; 0;zero;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"},
+      {"an unclosed string", "xof 0303txt 0032\nMaterial M { \"abc }"},
+      {"material index beyond the materials",
+       "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 1; 1; 4;; } }"},
+      {"texture coordinates for too few vertices",
+       "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }"},
+      {"no mesh at all", "xof 0303txt 0032\nHeader { 1; 0; 1; }"},
+  };
+  for (const auto& [what, bytes] : cases) {
+    XMeshData mesh;
+    std::string error;
+    EXPECT_FALSE(ParseXFile(bytes, &mesh, &error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
+    EXPECT_TRUE(mesh.corners.empty()) << what;
+  }
+}
+
+// Pictures made once: a 64 x 48 picture in four colours, red top-left, green
+// top-right, blue bottom-left, white bottom-right, in many encodings.
+class Pictures {
+ public:
+  Pictures() {
+    Run("convert -size 32x24 xc:red -size 32x24 xc:lime +append \\( -size 32x24 xc:blue -size 32x24 xc:white "
+        "+append \\) -append -depth 8 PNG24:" + At("quad.png"));
+    const std::pair<const char*, const char*> variants[] = {
+        {"quad.jpg", "convert quad.png -quality 92 quad.jpg"},
+        {"progressive.jpg", "convert quad.png -quality 92 -interlace Plane progressive.jpg"},
+        {"arithmetic.jpg", "convert quad.png ppm:- | cjpeg -quality 92 -arithmetic > arithmetic.jpg"},
+        {"gray.jpg", "convert quad.png -colorspace Gray -quality 92 gray.jpg"},
+        {"cmyk.jpg", "convert quad.png -colorspace CMYK -quality 95 cmyk.jpg"},
+        {"big.jpg", "convert quad.png -scale 1600x1200! -quality 90 big.jpg"},
+        {"bgr24.bmp", "convert quad.png -type TrueColor BMP3:bgr24.bmp"},
+        {"v5.bmp", "convert quad.png -type TrueColor BMP:v5.bmp"},
+        {"core.bmp", "convert quad.png -type TrueColor BMP2:core.bmp"},
+        {"palette8.bmp", "convert quad.png -type Palette BMP3:palette8.bmp"},
+        {"palette4.bmp", "convert quad.png -colors 4 -type Palette -define bmp:format=bmp3 BMP3:palette4.bmp"},
+        {"bilevel.bmp", "convert quad.png -threshold 50% -type Bilevel BMP3:bilevel.bmp"},
+        {"rle8.bmp", "convert quad.png -type Palette -compress RLE BMP3:rle8.bmp"},
+        {"rgb565.bmp", "convert quad.png -define bmp:subtype=RGB565 BMP:rgb565.bmp"},
+        {"argb32.bmp", "convert quad.png -define bmp:subtype=ARGB8888 BMP:argb32.bmp"},
+    };
+    for (const auto& [name, command] : variants) Run(std::string("cd '") + dir_.path().string() + "' && " + command);
+  }
+  std::string At(const std::string& name) const { return dir_ / name; }
+  std::string Bytes(const std::string& name) const { return ReadFile(At(name)); }
+
+ private:
+  static void Run(const std::string& command) { ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command; }
+  TempDir dir_;
+};
+
+const Pictures& ThePictures() {
+  static Pictures pictures;
+  return pictures;
+}
+
+// The colour at the centre of each quadrant, as 'r', 'g', 'b', 'w' or '?'.
+std::string Quadrants(const Image& image) {
+  std::string out;
+  for (auto [fx, fy] : {std::pair{0.25, 0.25}, {0.75, 0.25}, {0.25, 0.75}, {0.75, 0.75}}) {
+    const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(fy * image.height) * image.width +
+                                         static_cast<std::size_t>(fx * image.width)) * 4];
+    auto high = [](int v) { return v > 200; };
+    auto low = [](int v) { return v < 60; };
+    char c = '?';
+    if (high(p[0]) && low(p[1]) && low(p[2])) c = 'r';
+    if (low(p[0]) && high(p[1]) && low(p[2])) c = 'g';
+    if (low(p[0]) && low(p[1]) && high(p[2])) c = 'b';
+    if (high(p[0]) && high(p[1]) && high(p[2])) c = 'w';
+    out += c;
+  }
+  return out;
+}
+
+TEST(Picture, DecodesEveryCommonVariant) {
+  for (const char* name : {"quad.jpg", "progressive.jpg", "arithmetic.jpg", "cmyk.jpg", "big.jpg", "bgr24.bmp",
+                           "v5.bmp", "core.bmp", "palette8.bmp", "rle8.bmp", "rgb565.bmp", "argb32.bmp"}) {
+    SCOPED_TRACE(name);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodePicture(ThePictures().At(name), 0, 0, &image, &error)) << error;
+    if (std::string(name) != "big.jpg") {
+      EXPECT_EQ(image.width, 64);
+      EXPECT_EQ(image.height, 48);
+    }
+    EXPECT_EQ(Quadrants(image), "rgbw");
+  }
+  Image gray;
+  std::string error;
+  ASSERT_TRUE(DecodePicture(ThePictures().At("gray.jpg"), 0, 0, &gray, &error)) << error;
+  EXPECT_EQ(gray.rgba[0], gray.rgba[1]);
+  EXPECT_EQ(Quadrants(gray)[3], 'w');
+  Image few;
+  ASSERT_TRUE(DecodePicture(ThePictures().At("palette4.bmp"), 0, 0, &few, &error)) << error;
+  EXPECT_EQ(Quadrants(few), "rgbw");
+  Image bilevel;
+  ASSERT_TRUE(DecodePicture(ThePictures().At("bilevel.bmp"), 0, 0, &bilevel, &error)) << error;
+  EXPECT_EQ(Quadrants(bilevel)[3], 'w');
+}
+
+// A bitmap written by hand: 2 x 2, 4 bits a pixel, RLE4 or top-down rows.
+std::string HandMadeBmp(bool rle4, bool top_down) {
+  auto u16 = [](int v) { return std::string{static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255)}; };
+  auto u32 = [&](long v) { return u16(static_cast<int>(v & 0xFFFF)) + u16(static_cast<int>((v >> 16) & 0xFFFF)); };
+  std::string palette = std::string("\0\0\xFF\0", 4) + std::string("\0\xFF\0\0", 4) + std::string("\xFF\0\0\0", 4) +
+                        std::string("\xFF\xFF\xFF\0", 4);  // red, green, blue, white (BGRX)
+  // Rows as stored: bottom row first unless top-down. Top row: red green; bottom: blue white.
+  std::string first = top_down ? std::string("\x01\0\0\0", 4) : std::string("\x23\0\0\0", 4);
+  std::string second = top_down ? std::string("\x23\0\0\0", 4) : std::string("\x01\0\0\0", 4);
+  std::string pixels = rle4 ? std::string("\x02\x23\x00\x00\x02\x01\x00\x01", 8) : first + second;
+  std::string info = u32(40) + u32(2) + u32(top_down ? -2 : 2) + u16(1) + u16(4) + u32(rle4 ? 2 : 0) +
+                     u32(static_cast<long>(pixels.size())) + u32(2835) + u32(2835) + u32(4) + u32(0);
+  long offset = 14 + 40 + static_cast<long>(palette.size());
+  return "BM" + u32(offset + static_cast<long>(pixels.size())) + u32(0) + u32(offset) + info + palette + pixels;
+}
+
+TEST(Picture, DecodesHandMadeRle4AndTopDownBitmaps) {
+  for (auto [rle4, top_down] : {std::pair{true, false}, {false, true}, {false, false}}) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodePictureBytes(HandMadeBmp(rle4, top_down), 0, 0, &image, &error)) << error;
+    ASSERT_EQ(image.width, 2);
+    EXPECT_EQ(Quadrants(image), "rgbw") << "rle4 " << rle4 << ", top-down " << top_down;
+  }
+}
+
+TEST(Picture, LargeJpegsAreDecodedAtTheSmallestSufficientScale) {
+  Image image;
+  std::string error;
+  ASSERT_TRUE(DecodePicture(ThePictures().At("big.jpg"), 256, 256, &image, &error)) << error;
+  EXPECT_EQ(image.width, 400);  // 1/4 of 1600 x 1200: 300 rows still cover 256
+  EXPECT_EQ(image.height, 300);
+  ASSERT_TRUE(DecodePicture(ThePictures().At("big.jpg"), 1024, 1024, &image, &error)) << error;
+  EXPECT_GE(image.height, 1024);
+  EXPECT_LT(image.height, 1200);
+  ASSERT_TRUE(DecodePicture(ThePictures().At("big.jpg"), 4096, 4096, &image, &error)) << error;
+  EXPECT_EQ(image.width, 1600) << "never decoded larger than the file";
+}
+
+// The JPEG with an EXIF block holding `orientation` inserted after its SOI marker.
+std::string WithOrientation(const std::string& jpeg, int orientation) {
+  std::string tiff = std::string("MM\0\x2A\0\0\0\x08", 8) + std::string("\0\x01", 2) +
+                     std::string("\x01\x12\0\x03\0\0\0\x01", 8) + std::string{0, static_cast<char>(orientation), 0, 0} +
+                     std::string(4, '\0');
+  std::string payload = std::string("Exif\0\0", 6) + tiff;
+  auto length = static_cast<int>(payload.size() + 2);
+  std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 255) + payload;
+  return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
+TEST(Picture, ExifOrientationIsApplied) {
+  const std::string jpeg = ThePictures().Bytes("quad.jpg");
+  const std::pair<int, const char*> cases[] = {{1, "rgbw"}, {2, "grwb"}, {3, "wbgr"}, {4, "bwrg"},
+                                               {5, "rbgw"}, {6, "brwg"}, {7, "wgbr"}, {8, "gwrb"}};
+  for (auto [orientation, expected] : cases) {
+    std::string with = WithOrientation(jpeg, orientation);
+    EXPECT_EQ(JpegOrientation(with), orientation);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodePictureBytes(with, 0, 0, &image, &error)) << error;
+    EXPECT_EQ(Quadrants(image), expected) << "orientation " << orientation;
+    EXPECT_EQ(image.width, orientation >= 5 ? 48 : 64);
+  }
+}
+
+TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
+  const std::string jpeg = ThePictures().Bytes("quad.jpg");
+  // A header claiming 64250 x 64250 in a few hundred bytes.
+  std::string bomb = jpeg;
+  std::size_t sof = bomb.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  bomb[sof + 5] = static_cast<char>(0xFA), bomb[sof + 6] = static_cast<char>(0xFA);
+  bomb[sof + 7] = static_cast<char>(0xFA), bomb[sof + 8] = static_cast<char>(0xFA);
+  std::string bmp_bomb = ThePictures().Bytes("bgr24.bmp");
+  bmp_bomb.replace(18, 8, std::string("\xFF\xFF\0\0\xFF\xFF\0\0", 8));
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""},
+      {"text", "this is not a picture at all"},
+      {"a PNG", ReadFile(ThePictures().At("quad.png"))},
+      {"JPEG header only", jpeg.substr(0, 100)},
+      {"a JPEG dimension bomb", bomb},
+      {"a BMP dimension bomb", bmp_bomb},
+      {"a truncated BMP", ThePictures().Bytes("bgr24.bmp").substr(0, 200)},
+      {"a BMP with a header and nothing else", ThePictures().Bytes("bgr24.bmp").substr(0, 30)},
+  };
+  for (const auto& [what, bytes] : cases) {
+    auto start = std::chrono::steady_clock::now();
+    Image image;
+    std::string error;
+    EXPECT_FALSE(DecodePictureBytes(bytes, 1024, 1024, &image, &error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << what;
+  }
+  // A JPEG cut short still shows what arrived, as photo viewers do.
+  const std::string big = ThePictures().Bytes("big.jpg");
+  Image partial;
+  std::string error;
+  EXPECT_TRUE(DecodePictureBytes(big.substr(0, big.size() * 2 / 3), 0, 0, &partial, &error)) << error;
+  EXPECT_EQ(partial.width, 1600);
+  EXPECT_FALSE(DecodePicture(ThePictures().At("missing.jpg"), 0, 0, &partial, &error));
+}
+
+TEST(Picture, ResamplesToExactlyTheSizeAndBuildsTheMipChain) {
+  Image image;
+  std::string error;
+  ASSERT_TRUE(DecodePicture(ThePictures().At("bgr24.bmp"), 0, 0, &image, &error));
+  for (auto [w, h] : {std::pair{1024, 1024}, {16, 16}, {64, 48}, {7, 300}}) {
+    Image resized = Resample(image, w, h);
+    EXPECT_EQ(resized.width, w);
+    EXPECT_EQ(resized.height, h);
+    EXPECT_EQ(resized.rgba.size(), static_cast<std::size_t>(w) * h * 4);
+    if (w >= 16 && h >= 16) {
+      EXPECT_EQ(Quadrants(resized), "rgbw") << w << "x" << h;
+    }
+  }
+  std::vector<Image> chain = MipChain(Resample(image, 64, 48));
+  std::vector<std::pair<int, int>> sizes;
+  for (const Image& level : chain) sizes.emplace_back(level.width, level.height);
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{32, 24}, {16, 12}, {8, 6}, {4, 3}, {2, 1}, {1, 1}}));
+  EXPECT_EQ(Quadrants(chain[1]), "rgbw");
+  const std::uint8_t* last = chain.back().rgba.data();  // the average of all four colours
+  EXPECT_NEAR(last[0], (255 + 0 + 0 + 255) / 4, 3);
+  EXPECT_NEAR(last[1], (0 + 255 + 0 + 255) / 4, 3);
+}
+
+}  // namespace
+}  // namespace halvorine::test
