@@ -117,11 +117,25 @@ void frmMain::keyReleaseEvent(QKeyEvent* event) {
   Guarded([&] { viewer_.Form_KeyUp(VirtualKeyOf(event->key()), ShiftState(event->modifiers())); });
 }
 
+bool frmMain::event(QEvent* event) {
+  // A window that appears under the pointer is told where the pointer is,
+  // as a move at that spot: the first position the viewer records.
+  if (event->type() == QEvent::Enter) {
+    auto* enter = static_cast<QEnterEvent*>(event);
+    MouseMovedTo(enter->position(), enter->buttons(), enter->modifiers());
+  }
+  return QWindow::event(event);
+}
+
 void frmMain::mouseMoveEvent(QMouseEvent* event) {
+  MouseMovedTo(event->position(), event->buttons(), event->modifiers());
+}
+
+void frmMain::MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   // Positions in twips, as the window reports them to its handler.
   double twips = 1440.0 / (screen() ? screen()->logicalDotsPerInch() : 96.0);
-  auto x = static_cast<float>(event->position().x() * twips), y = static_cast<float>(event->position().y() * twips);
-  Guarded([&] { viewer_.Form_MouseMove(static_cast<std::int16_t>(event->buttons()), ShiftState(event->modifiers()), x, y); });
+  auto x = static_cast<float>(position.x() * twips), y = static_cast<float>(position.y() * twips);
+  Guarded([&] { viewer_.Form_MouseMove(static_cast<std::int16_t>(buttons), ShiftState(modifiers), x, y); });
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent*) {

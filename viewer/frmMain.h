@@ -36,6 +36,7 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   void SetScreenSaverActive(bool active) override;
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -46,6 +47,7 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   // unwind through the window system: it is kept and raised after the events.
   template <typename Handler>
   void Guarded(Handler handler);
+  void MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
   Viewer viewer_{*this};
   std::exception_ptr pending_failure_;

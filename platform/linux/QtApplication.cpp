@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace halvorine::platform {
 namespace {
 int g_argc = 0;
 char** g_argv = nullptr;
-std::unique_ptr<QApplication> g_application;
+// Ended by DestroyApplication, never by a static destructor: at exit Qt's
+// own statics may be gone already.
+QApplication* g_application = nullptr;
 
 bool DisplayAvailable() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -41,7 +42,7 @@ QApplication& EnsureApplication() {
     }
     QCoreApplication::setApplicationName("Halvorine");
     QCoreApplication::setOrganizationName("Orrindale");
-    g_application = std::make_unique<QApplication>(g_argc, g_argv);
+    g_application = new QApplication(g_argc, g_argv);
   }
   return *g_application;
 }
@@ -55,7 +56,8 @@ void DestroyApplication() {
   // Left are windows that stand for other programs' windows (an embedding host).
   for (QWindow* window : QGuiApplication::topLevelWindows())
     if (window->type() == Qt::ForeignWindow) delete window;
-  g_application.reset();
+  delete g_application;
+  g_application = nullptr;
 }
 
 void EndProcess(int exit_code) {

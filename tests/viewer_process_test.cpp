@@ -1,0 +1,133 @@
+// The screen saver as a user meets it: Tavrin.scr /S on the X display with
+// the default panoramas, keys and mouse sent with xdotool, the music heard
+// on the recorded sink.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "music/modMP3Background.h"
+#include "support/Process.h"
+#include "support/SoundRecorder.h"
+#include "support/StoreFixture.h"
+#include "support/X11.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ViewerProcess : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    ASSERT_EQ(RunProgram({"/a"})->exit_code, 0);  // the first-run defaults
+    Reconnect();
+    Capture("xdotool mousemove 200 200");
+  }
+  // Starts /S and waits until its window covers the screen.
+  std::unique_ptr<Process> StartViewer() {
+    auto viewer = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/S"});
+    bool covering = WaitFor(
+        [&] {
+          for (unsigned long w : x_.FindWindows("Loading Halvorine...")) {
+            int width = 0, height = 0;
+            if (x_.WindowSize(w, &width, &height) && width == x_.ScreenWidth() && height == x_.ScreenHeight()) {
+              window_ = w;
+              return true;
+            }
+          }
+          return false;
+        },
+        20s);
+    EXPECT_TRUE(covering) << "the viewer did not cover the screen";
+    std::this_thread::sleep_for(500ms);  // a few frames
+    return viewer;
+  }
+  void Key(const std::string& key) {
+    Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key " + key);
+  }
+  void ExpectEndedCleanly(Process& viewer) {
+    auto ended = viewer.Wait(10s);
+    ASSERT_TRUE(ended) << "the viewer is still running";
+    EXPECT_EQ(ended->exit_code, 0);
+    EXPECT_TRUE(x_.FindWindows("Loading Halvorine...").empty());
+    EXPECT_TRUE(x_.PointerVisible()) << "the pointer was not shown again";
+  }
+
+  X11Display x_;
+  unsigned long window_ = 0;
+};
+
+TEST_F(ViewerProcess, ShowsThePanoramaFullScreenUntilAKeyEndsIt) {
+  auto viewer = StartViewer();
+  Picture shot = x_.GrabScreen();
+  shot.Save("/tmp/halvorine-viewer.png");
+  // A panorama, not the white background: many colours, none of the corners white.
+  std::set<std::uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
+  EXPECT_GT(colours.size(), 500u);
+  for (auto [x, y] : {std::pair{0, 0}, {shot.width - 1, 0}, {0, shot.height - 1}, {shot.width - 1, shot.height - 1}}) {
+    Rgb c = shot.At(x, y);
+    EXPECT_FALSE(c.r > 250 && c.g > 250 && c.b > 250) << x << "," << y;
+  }
+  EXPECT_FALSE(x_.PointerVisible()) << "the pointer shows over the viewer";
+  Reconnect();
+  EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionWidth)), "4096");
+
+  // The viewer's own keys do not end it. (Shift+P would: Shift goes down first.)
+  for (const char* key : {"Right", "Right", "Left", "p", "p", "Down", "Up"}) {
+    Key(key);
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(viewer->Running()) << key << " ended the run";
+  }
+  // The picture goes on turning.
+  Picture before = x_.GrabScreen();
+  std::this_thread::sleep_for(400ms);
+  EXPECT_NE(before.pixels, x_.GrabScreen().pixels) << "the panorama stands still";
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+}
+
+TEST_F(ViewerProcess, MovingOrClickingTheMouseEndsIt) {
+  for (const char* action : {"mousemove 300 300", "click 1"}) {
+    SCOPED_TRACE(action);
+    auto viewer = StartViewer();
+    ASSERT_TRUE(viewer->Running()) << "parking the pointer ended the run";
+    Capture(std::string("xdotool ") + action);
+    ExpectEndedCleanly(*viewer);
+  }
+}
+
+TEST_F(ViewerProcess, MissingPicturesAndAMissingMeshDoNotEndIt) {
+  WriteSettingText("ImageFile0", "/no/such/picture.jpg");
+  WriteSettingText("ImageFile1", ProgramPath());  // exists, but is no picture
+  WriteSettingText(kImageResolution, "0");
+  auto viewer = StartViewer();
+  EXPECT_TRUE(viewer->Running());
+  Key("Down");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(viewer->Running());
+  Key("a");
+  ExpectEndedCleanly(*viewer);
+}
+
+TEST_F(ViewerProcess, PlaysTheMusicAndStopsItAtTheEnd) {
+  ASSERT_TRUE(SoundServerAvailable());
+  TempDir dir;
+  std::string song = dir / "tone.mp3";
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + (dir / "tone.wav") + "' synth 8 sine 330 vol 0.5 && "
+                         "lame --quiet -b 128 '" + (dir / "tone.wav") + "' '" + song + "'").c_str()),
+            0);
+  WriteSettingText(kMP3File, song);
+  auto viewer = StartViewer();
+  std::this_thread::sleep_for(1500ms);  // past the player's output buffering
+  Recording playing = Record(1000ms);
+  EXPECT_GT(playing.Rms(0), 3000) << "no music heard behind the viewer";
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+  Recording after = Record(800ms);
+  EXPECT_LT(after.Rms(0), 50) << "music still playing after the end";
+}
+
+}  // namespace
+}  // namespace halvorine::test
