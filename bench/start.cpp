@@ -1,0 +1,95 @@
+// Start: from starting "Tavrin.scr /S" to the first panorama on the screen,
+// against the same program starting and ending without a window ("/A").
+// Usage: bench_start PROGRAM [RUNS]   (on an X display; settings in $XDG_CONFIG_HOME)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+pid_t Start(const std::string& program, const char* argument) {
+  pid_t pid = 0;
+  char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
+  posix_spawn(&pid, args[0], nullptr, nullptr, args, environ);
+  return pid;
+}
+
+// Milliseconds until the middle of the screen shows something other than
+// what it showed before the start (the panorama's first frame).
+double UntilFirstFrame(Display* display, const std::string& program) {
+  Window root = DefaultRootWindow(display);
+  int w = DisplayWidth(display, 0), h = DisplayHeight(display, 0);
+  auto probe = [&] {
+    XImage* image = XGetImage(display, root, w / 2 - 2, h / 2 - 2, 4, 4, AllPlanes, ZPixmap);
+    unsigned long pixel = XGetPixel(image, 1, 1) ^ XGetPixel(image, 3, 2);
+    unsigned long centre = XGetPixel(image, 2, 2);
+    XDestroyImage(image);
+    return std::pair{centre, pixel};
+  };
+  auto before = probe();
+  auto start = Clock::now();
+  pid_t pid = Start(program, "/S");
+  double ms = -1;
+  while (std::chrono::duration<double>(Clock::now() - start).count() < 20) {
+    if (probe() != before) {
+      ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+      break;
+    }
+    usleep(2000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  usleep(300000);
+  return ms;
+}
+
+double StartAndEnd(const std::string& program) {
+  auto start = Clock::now();
+  pid_t pid = Start(program, "/A");
+  waitpid(pid, nullptr, 0);
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PROGRAM [RUNS]\n", argv[0]);
+    return 2;
+  }
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "no X display\n");
+    return 1;
+  }
+  int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+  std::vector<double> first_frame, bare;
+  for (int i = 0; i < runs; ++i) {
+    bare.push_back(StartAndEnd(argv[1]));
+    first_frame.push_back(UntilFirstFrame(display, argv[1]));
+  }
+  double f = Median(first_frame), b = Median(bare);
+  std::printf("start: median of %d runs\n", runs);
+  std::printf("  process start to first panorama frame: %8.1f ms\n", f);
+  std::printf("  process start to end with no window:   %8.1f ms\n", b);
+  std::printf("  ratio: %.1fx\n", f / b);
+  XCloseDisplay(display);
+  return 0;
+}
