@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
 #include <chrono>

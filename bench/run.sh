@@ -3,7 +3,7 @@
 # frames at 1920 x 1080 with pacing off and on, and the time to first frame.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/tools/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release >/dev/null
+bash "$root/tools/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release | tail -n 3
 build="$root/build-bench"
 work=$(mktemp -d)
 source "$root/tools/virtual_display.sh"
