@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "music/modMP3Background.h"
+#include "platform/MediaGraph.h"
 #include "platform/RuntimeError.h"
 #include "support/Process.h"
 #include "support/SoundRecorder.h"
@@ -28,6 +29,9 @@ class Clips {
   Clips() {
     Make("tone2s", "synth 2 sine 440 vol 0.5");
     Make("tone6s", "synth 6 sine 440 vol 0.5");
+    // Without lame's Info header the duration is unknown until it has played a while.
+    std::string wav = dir_ / "tone2s.wav";
+    std::system(("lame --quiet -t -b 128 '" + wav + "' '" + Path("noinfo2s") + "'").c_str());
     std::string bytes = Bytes(Path("tone6s"));
     Write(Path("truncated"), bytes.substr(0, bytes.size() / 3));
     Write(Path("empty"), "");
@@ -195,18 +199,57 @@ TEST_F(Music, VolumeAndBalanceAreHeard) {
 }
 
 TEST_F(Music, LoopsAtTheEndOfTheTrack) {
-  ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")));
-  ASSERT_TRUE(PlayMP3());
-  auto start = std::chrono::steady_clock::now();
-  std::unique_ptr<SoundRecorder> recorder;
-  while (std::chrono::steady_clock::now() - start < 4500ms) {
-    ASSERT_NO_THROW(LoopMusic());  // as the viewer calls it, once a frame
-    if (!recorder && std::chrono::steady_clock::now() - start > 2800ms)
-      recorder = std::make_unique<SoundRecorder>();
-    std::this_thread::sleep_for(10ms);
+  for (const char* clip : {"tone2s", "noinfo2s"}) {
+    SCOPED_TRACE(clip);
+    ASSERT_TRUE(LoadMP3(TheClips().Path(clip)));
+    ASSERT_TRUE(PlayMP3());
+    auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<SoundRecorder> recorder;
+    while (std::chrono::steady_clock::now() - start < 4500ms) {
+      ASSERT_NO_THROW(LoopMusic());  // as the viewer calls it, once a frame
+      if (!recorder && std::chrono::steady_clock::now() - start > 2800ms)
+        recorder = std::make_unique<SoundRecorder>();
+      std::this_thread::sleep_for(10ms);
+    }
+    Recording after_end = recorder->Stop();
+    EXPECT_GT(after_end.Rms(0), 3000) << "nothing heard after the end of a 2-second track";
+    TerminateEngine();
   }
-  Recording after_end = recorder->Stop();
-  EXPECT_GT(after_end.Rms(0), 3000) << "nothing heard after the end of a 2-second track";
+}
+
+TEST_F(Music, TheRateHoldsAcrossSeeksAndTheEndReadsAsTheDuration) {
+  std::shared_ptr<platform::MediaGraph> graph = platform::CreateMediaGraph();
+  ASSERT_TRUE(graph && graph->RenderFile(TheClips().Path("tone6s")));
+  double duration = 0, position = 0;
+  ASSERT_TRUE(graph->GetDuration(&duration));
+  EXPECT_NEAR(duration, 6.0, 0.1);
+  ASSERT_TRUE(graph->PutRate(2.0));
+  ASSERT_TRUE(graph->Run());
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(graph->GetCurrentPosition(&position));
+  EXPECT_NEAR(position, 2.0, 0.5) << "twice the speed";
+  ASSERT_TRUE(graph->PutCurrentPosition(0));
+  std::this_thread::sleep_for(1000ms);
+  ASSERT_TRUE(graph->GetCurrentPosition(&position));
+  EXPECT_NEAR(position, 2.0, 0.5) << "the seek reset the rate";
+  // Played to its end, the position reads exactly as the duration.
+  ASSERT_TRUE(graph->PutCurrentPosition(5.5));
+  ASSERT_TRUE(WaitFor([&] { return graph->GetCurrentPosition(&position) && position == duration; }, 3s));
+  EXPECT_TRUE(graph->GetDuration(&duration));
+  EXPECT_EQ(position, duration);
+}
+
+TEST_F(Music, WithoutASoundServerItPlaysIntoNothing) {
+  std::string server = std::getenv("PULSE_SERVER");
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/pulse", 1);
+  bool loaded = LoadMP3(TheClips().Path("tone2s"));
+  bool playing = PlayMP3();
+  bool looping = true;
+  for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(20ms)) looping = looping && !LoopMusicFails();
+  ::setenv("PULSE_SERVER", server.c_str(), 1);
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(playing);
+  EXPECT_TRUE(looping);
 }
 
 TEST_F(Music, WithoutLoopingTheTrackEndsInSilence) {
