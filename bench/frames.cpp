@@ -8,47 +8,17 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "platform/ProgramFolder.h"
 #include "platform/linux/QtApplication.h"
-#include "platform/linux/gl/GLGraphics.h"
 #include "viewer/Viewer.h"
+#include "viewer/WindowViewerPlatform.h"
 
 using namespace halvorine;
 
 namespace {
-
-class Window : public QWindow, public d3d::DeviceWindow {
- public:
-  Window() { setSurfaceType(QSurface::OpenGLSurface); }
-};
-
-class BenchPlatform : public ViewerPlatform {
- public:
-  BenchPlatform(std::string folder, bool pace) : folder_(std::move(folder)), pace_(pace) {}
-  void ShowWindow() override { window_.show(); }
-  void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
-  void DestroyWindow() override { window_.destroy(); }
-  [[noreturn]] void EndProcess(int code) override { std::exit(code); }
-  d3d::DeviceWindow* DeviceWindow() override { return &window_; }
-  double ScreenWidthPixels() override { return window_.screen()->geometry().width(); }
-  double ScreenHeightPixels() override { return window_.screen()->geometry().height(); }
-  void ShowInformation(const std::string&, const std::string&) override {}
-  std::shared_ptr<d3d::DirectX8> CreateDirectX() override { return platform::CreateGLDirectX({pace_}); }
-  bool FileExists(const std::string& path) override { return platform::FileExists(path); }
-  std::string ProgramFolder() override { return folder_; }
-  void ShowCursor(bool) override {}
-  void SetScreenSaverActive(bool) override {}
-
- private:
-  std::string folder_;
-  bool pace_;
-  Window window_;
-};
 
 double CpuSeconds() {
   rusage usage{};
@@ -61,7 +31,7 @@ struct Result {
 };
 
 Result Measure(const std::string& folder, bool pace, double seconds) {
-  BenchPlatform platform(folder, pace);
+  WindowViewerPlatform platform(folder, pace);
   Viewer viewer(platform);
   for (int t = 0; t < 4; ++t)
     viewer.state().PanoramaImageTable[0][t] = folder + "/Tavrin Ardune" + std::to_string(t + 1) + ".jpg";

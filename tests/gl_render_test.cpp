@@ -3,48 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QScreen>
-#include <QWindow>
 #include <cmath>
 
-#include "platform/ProgramFolder.h"
 #include "platform/linux/QtApplication.h"
-#include "platform/linux/gl/GLGraphics.h"
 #include "support/Process.h"
 #include "support/StoreFixture.h"
 #include "support/X11.h"
 #include "viewer/Viewer.h"
+#include "viewer/WindowViewerPlatform.h"
 
 namespace halvorine::test {
 namespace {
-
-class TestWindow : public QWindow, public d3d::DeviceWindow {
- public:
-  TestWindow() { setSurfaceType(QSurface::OpenGLSurface); }
-};
-
-class GLPlatform : public ViewerPlatform {
- public:
-  explicit GLPlatform(std::string program_folder) : folder_(std::move(program_folder)) {}
-  void ShowWindow() override { window_.show(); }
-  void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
-  void DestroyWindow() override { window_.destroy(); }
-  [[noreturn]] void EndProcess(int code) override { throw ProcessEnded{code}; }
-  d3d::DeviceWindow* DeviceWindow() override { return &window_; }
-  double ScreenWidthPixels() override { return window_.screen()->geometry().width(); }
-  double ScreenHeightPixels() override { return window_.screen()->geometry().height(); }
-  void ShowInformation(const std::string&, const std::string&) override {}
-  std::shared_ptr<d3d::DirectX8> CreateDirectX() override { return platform::CreateGLDirectX({false}); }
-  bool FileExists(const std::string& path) override { return platform::FileExists(path); }
-  std::string ProgramFolder() override { return folder_; }
-  void ShowCursor(bool) override {}
-  void SetScreenSaverActive(bool) override {}
-  unsigned long WindowId() { return static_cast<unsigned long>(window_.winId()); }
-
- private:
-  std::string folder_;
-  TestWindow window_;
-};
 
 class GLRender : public StoreFixture {
  protected:
@@ -103,7 +72,7 @@ double ScreenXOf(double a_degrees, double angle_degrees) {
 }
 
 TEST_F(GLRender, QuartersStandInOrderAndReadTheRightWayRound) {
-  GLPlatform platform(ProgramFolder());
+  WindowViewerPlatform platform(ProgramFolder(), false);
   Viewer viewer(platform);
   for (int i = 0; i < 4; ++i) viewer.state().PanoramaImageTable[0][i] = pictures_[i];
   platform.ShowWindow();
@@ -148,7 +117,7 @@ TEST_F(GLRender, QuartersStandInOrderAndReadTheRightWayRound) {
 }
 
 TEST_F(GLRender, WithoutAMeshTheScreenIsWhite) {
-  GLPlatform platform(pictures_dir_.path().string());  // no Cylinder.x there
+  WindowViewerPlatform platform(pictures_dir_.path().string(), false);  // no Cylinder.x there
   Viewer viewer(platform);
   for (int i = 0; i < 4; ++i) viewer.state().PanoramaImageTable[0][i] = pictures_[i];
   platform.ShowWindow();
