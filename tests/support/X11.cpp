@@ -96,6 +96,11 @@ bool X11Display::WindowSize(unsigned long window, int* width, int* height) {
   return true;
 }
 
+bool X11Display::WindowPosition(unsigned long window, int* x, int* y) {
+  Window child;
+  return XTranslateCoordinates(D(display_), window, Root(), 0, 0, x, y, &child);
+}
+
 void X11Display::CloseWindow(unsigned long window) {
   Display* d = D(display_);
   XEvent event{};

@@ -39,6 +39,8 @@ class X11Display {
   // Top-level windows whose name is exactly `name`.
   std::vector<unsigned long> FindWindows(const std::string& name);
   bool WindowSize(unsigned long window, int* width, int* height);
+  // Where the window's top-left corner lies on the screen.
+  bool WindowPosition(unsigned long window, int* x, int* y);
   // Asks a window to close, as a window manager's close button would.
   void CloseWindow(unsigned long window);
 

@@ -1,0 +1,14 @@
+#pragma once
+// The dialog's two web links. Their addresses are fixed in the program.
+#include <string>
+
+namespace halvorine {
+
+inline constexpr const char* kMusicSiteHost = "freemusicarchive.org";
+inline constexpr const char* kMusicSiteAddress = "http://freemusicarchive.org";
+inline constexpr const char* kHelpAddress = "http://www.orrindale.com/MirelloHelp.htm";
+
+// Hands an address to the desktop's web browser; nothing is reported back.
+void OpenWebAddress(const std::string& address);
+
+}  // namespace halvorine

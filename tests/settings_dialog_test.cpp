@@ -1,0 +1,330 @@
+// The settings dialog's widgets (QTest, on Qt's offscreen platform): what it
+// loads from the store, what each handler writes, the file-type rule, the
+// links, the focus order and the layout.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+#include <memory>
+
+#include "platform/WebBrowser.h"
+#include "platform/linux/QtApplication.h"
+#include "settings_dialog/SettingsRules.h"
+#include "settings_dialog/frmSettings.h"
+#include "support/StoreFixture.h"
+
+namespace halvorine::test {
+namespace {
+
+class SettingsDialog : public StoreFixture {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::EnsureApplication();
+  }
+  static void TearDownTestSuite() { platform::DestroyApplication(); }
+  void SetUp() override {
+    StoreFixture::SetUp();
+    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    platform::SetWebBrowserForTesting(nullptr);
+    StoreFixture::TearDown();
+  }
+  frmSettings& Open() {
+    dialog_.reset(new frmSettings());
+    dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog_->show();
+    QApplication::setActiveWindow(dialog_.get());
+    QCoreApplication::processEvents();
+    return *dialog_;
+  }
+  template <typename T>
+  T* Find(const QString& name) {
+    T* widget = dialog_->findChild<T*>(name);
+    EXPECT_NE(widget, nullptr) << name.toStdString();
+    return widget;
+  }
+  QLineEdit* Box(int i) { return Find<QLineEdit>(QString("txtImageFile_%1").arg(i)); }
+  QRadioButton* Option(int i) { return Find<QRadioButton>(QString("optImageResolution_%1").arg(i)); }
+  void Focus(QWidget* widget) {
+    widget->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::processEvents();
+  }
+  void Tab() {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+  }
+  std::string Text(const std::string& name) { return TextUpToNul(Raw(name)); }
+
+  std::unique_ptr<frmSettings> dialog_;
+};
+
+TEST_F(SettingsDialog, LoadsTheFirstRunDefaults) {
+  for (int n = 0; n < 16; ++n) WriteSettingText(ImageFileName(n), "/opt/halvorine/Tavrin " + std::to_string(n) + ".jpg");
+  WriteSettingText(kMP3File, "/opt/halvorine/Drennow.mp3");
+  Open();
+  EXPECT_EQ(dialog_->windowTitle(), "Halvorine Settings");
+  EXPECT_EQ(Find<QLabel>("lblVersionNumber")->text(), "Version 2.0");
+  EXPECT_EQ(Box(0)->text(), "/opt/halvorine/Tavrin 0.jpg");
+  EXPECT_EQ(Box(15)->text(), "/opt/halvorine/Tavrin 15.jpg");
+  for (int i = 16; i < 40; ++i) EXPECT_TRUE(Box(i)->text().isEmpty()) << i;
+  EXPECT_EQ(Find<QLineEdit>("txtMP3FileName")->text(), "/opt/halvorine/Drennow.mp3");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(Option(i)->isChecked()) << i;
+  EXPECT_EQ(Option(2)->toolTip().toStdString(), kMaximumToolTipAsCreated);
+  EXPECT_EQ(Option(0)->toolTip().toStdString(), kLowerToolTipAsCreated);
+  EXPECT_FALSE(Exists(kImageResolution));
+  EXPECT_EQ(QApplication::focusWidget(), Find<QTextEdit>("Text1_1")) << "opens with the focus in the key help";
+}
+
+TEST_F(SettingsDialog, AnEmptyStoreLeavesEverythingEmpty) {
+  Open();
+  for (int i = 0; i < 40; ++i) EXPECT_TRUE(Box(i)->text().isEmpty());
+  EXPECT_TRUE(Find<QLineEdit>("txtMP3FileName")->text().isEmpty());
+}
+
+TEST_F(SettingsDialog, ToolTipsTellTheDetectedSizes) {
+  struct Case {
+    const char *width, *height;  // nullptr: absent
+    std::string maximum, medium, low;
+  };
+  const std::string tail_max = "The maximum your computer can do (automatically detected to be ";
+  const std::string tail_half = "Half maximum your computer can do (automatically detected to be ";
+  const std::string tail_quarter = "A quarter of the maximum your computer can do (automatically detected to be ";
+  const Case cases[] = {
+      {"2048", "2048", tail_max + "2048x2048)", tail_half + "1024x1024)", tail_quarter + "512x512)"},
+      {"999", "4096", tail_max + "999x4096)", tail_half + "499.5x2048)", tail_quarter + "249.75x1024)"},
+      {"2048", nullptr, kMaximumToolTipAsCreated, kLowerToolTipAsCreated, kLowerToolTipAsCreated},
+      {nullptr, "2048", kMaximumToolTipAsCreated, kLowerToolTipAsCreated, kLowerToolTipAsCreated},
+      {"lots", "2048", kMaximumToolTipAsCreated, kLowerToolTipAsCreated, kLowerToolTipAsCreated},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.width ? c.width : "-") + "x" + (c.height ? c.height : "-"));
+    TempDir dir;
+    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
+    platform::SetUserRegistryForTesting(store_.get());
+    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+    if (c.width) WriteSettingText(kMaxImageResolutionWidth, c.width);
+    if (c.height) WriteSettingText(kMaxImageResolutionHeight, c.height);
+    Open();
+    EXPECT_EQ(Option(2)->toolTip().toStdString(), c.maximum);
+    EXPECT_EQ(Option(1)->toolTip().toStdString(), c.medium);
+    EXPECT_EQ(Option(0)->toolTip().toStdString(), c.low);
+  }
+  EXPECT_EQ(ShortestDecimal(249.75, ','), "249,75");
+}
+
+TEST_F(SettingsDialog, TheStoredResolutionIsSelectedAndWrittenBack) {
+  struct Case {
+    const char* stored;
+    int selected;  // -1: none
+    const char* after;
+  };
+  const Case cases[] = {{"1", 1, "1"}, {"0", 0, "0"}, {"2", 2, "2"}, {"1.0", 1, "1"},
+                        {"3", -1, "3"}, {"-1", -1, "-1"}, {"abc", -1, "abc"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteSettingText(kImageResolution, c.stored);
+    Open();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Option(i)->isChecked(), i == c.selected) << i;
+    EXPECT_EQ(Text(kImageResolution), c.after);
+  }
+}
+
+TEST_F(SettingsDialog, ALongPathShowsItsEnd) {
+  std::string path = "/home/someone/Pictures/Holidays/2026/Mountains/Panoramas/Quarter views/North face.jpg";
+  WriteSettingText("ImageFile2", path);
+  Open();
+  EXPECT_EQ(Box(2)->cursorPosition(), static_cast<int>(path.size()));
+  EXPECT_EQ(Box(2)->text().toStdString(), path);
+}
+
+TEST_F(SettingsDialog, LeavingABoxWritesItsTextEveryTime) {
+  for (int n = 0; n < 8; ++n) WriteSettingText(ImageFileName(n), "old " + std::to_string(n));
+  Open();
+  Focus(Box(5));
+  Box(5)->selectAll();
+  QTest::keyClicks(Box(5), "abc");
+  Tab();
+  EXPECT_EQ(Text("ImageFile5"), "abc") << "written unchanged and untested";
+  EXPECT_EQ(QApplication::focusWidget(), Box(6));
+
+  Box(6)->clear();
+  Tab();
+  EXPECT_TRUE(Exists("ImageFile6"));
+  EXPECT_EQ(Raw("ImageFile6"), "") << "an emptied box writes the empty text";
+
+  // Tabbing through boxes without changing them writes each one's text again.
+  for (int n = 0; n < 5; ++n) WriteSettingText(ImageFileName(n), "changed elsewhere");
+  Focus(Box(0));
+  for (int n = 0; n < 5; ++n) Tab();
+  for (int n = 0; n < 5; ++n) EXPECT_EQ(Text(ImageFileName(n)), "old " + std::to_string(n)) << n;
+
+  auto* music = Find<QLineEdit>("txtMP3FileName");
+  Focus(music);
+  music->setText("/music/song.MP3");
+  Tab();
+  EXPECT_EQ(Text(kMP3File), "/music/song.MP3");
+}
+
+TEST_F(SettingsDialog, ChoosingAnOptionWritesIt) {
+  Open();
+  QTest::mouseClick(Option(0), Qt::LeftButton);
+  EXPECT_EQ(Text(kImageResolution), "0");
+  QTest::mouseClick(Option(2), Qt::LeftButton);
+  EXPECT_EQ(Text(kImageResolution), "2");
+  EXPECT_FALSE(Option(0)->isChecked());
+}
+
+TEST_F(SettingsDialog, OnlyAcceptedFileTypesGoIntoABox) {
+  struct Case {
+    bool music;
+    const char* chosen;  // nullptr: cancelled
+    bool accepted;
+  };
+  const Case cases[] = {
+      {false, "C:\\Pictures\\Hall.JPG", true}, {false, "/pictures/hall.jpeg", false}, {false, "/pictures/xjpg", true},
+      {false, "/pictures/old.bmp", true},      {false, "/pictures/a.png", false},     {false, nullptr, false},
+      {true, "/music/Song.MP3", true},         {true, "/music/song.wav", false},      {true, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen ? c.chosen : "(cancelled)");
+    Open();
+    std::vector<std::string> titles, refusals;
+    dialog_->choose_file = [&](const PickerTexts& texts) -> std::optional<std::string> {
+      titles.push_back(texts.title);
+      if (!c.chosen) return std::nullopt;
+      return std::string(c.chosen);
+    };
+    dialog_->show_refusal = [&](const std::string& text, const std::string& title) {
+      refusals.push_back(title + ": " + text);
+    };
+    QLineEdit* box = c.music ? Find<QLineEdit>("txtMP3FileName") : Box(5);
+    box->setText("before");
+    QTest::mouseDClick(box, Qt::LeftButton);
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_EQ(titles[0], c.music ? "Open MP3 File..." : "Open JPG or BMP File...");
+    EXPECT_EQ(box->text().toStdString(), c.accepted ? std::string(c.chosen) : "before");
+    if (c.accepted) {
+      EXPECT_EQ(box->cursorPosition(), static_cast<int>(box->text().size()));
+    }
+    if (c.chosen && !c.accepted) {
+      ASSERT_EQ(refusals.size(), 1u);
+      EXPECT_EQ(refusals[0], c.music ? "File Type Error: Only files with extension mp3 are supported"
+                                     : "File Type Error: Only files with extension jpg or bmp are supported");
+    } else {
+      EXPECT_TRUE(refusals.empty());
+    }
+    EXPECT_FALSE(Exists(c.music ? kMP3File : "ImageFile5")) << "a double-click writes nothing";
+  }
+}
+
+TEST_F(SettingsDialog, CloseWritesTheFocusedBoxFirst) {
+  Open();
+  Focus(Box(7));
+  QTest::keyClicks(Box(7), "/pictures/seven.jpg");
+  QTest::mouseClick(Find<QPushButton>("cmdClose"), Qt::LeftButton);
+  EXPECT_EQ(Text("ImageFile7"), "/pictures/seven.jpg");
+  EXPECT_FALSE(dialog_->isVisible());
+
+  // Closed from the title bar, with the focus still in a box.
+  Open();
+  Focus(Box(9));
+  QTest::keyClicks(Box(9), "/pictures/nine.bmp");
+  dialog_->close();
+  EXPECT_EQ(Text("ImageFile9"), "/pictures/nine.bmp");
+}
+
+TEST_F(SettingsDialog, LinksOpenTheirAddressesWithoutTakingTheFocus) {
+  std::vector<std::string> opened;
+  platform::SetWebBrowserForTesting([&](const std::string& address) { opened.push_back(address); });
+  Open();
+  Focus(Box(3));
+  QTest::keyClicks(Box(3), "typed");
+  QTest::mouseClick(Find<QLabel>("lblHelp"), Qt::LeftButton);
+  QTest::mouseClick(Find<QLabel>("lblHTMLLink"), Qt::LeftButton);
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://www.orrindale.com/MirelloHelp.htm", "http://freemusicarchive.org"}));
+  EXPECT_EQ(QApplication::focusWidget(), Box(3));
+  EXPECT_FALSE(Exists("ImageFile3")) << "the box kept the focus and wrote nothing";
+  EXPECT_EQ(Find<QLabel>("lblHTMLLink")->text(), "Get free music from freemusicarchive.org");
+  EXPECT_EQ(Find<QLabel>("lblHTMLLink")->toolTip(), "Link to freemusicarchive.org");
+  EXPECT_EQ(Find<QLabel>("lblHelp")->toolTip(), "The Help documentation is on the Quillane Web Site");
+}
+
+TEST_F(SettingsDialog, TabFollowsTheFocusOrder) {
+  Open();
+  std::vector<QString> expected{"Text1_2", "cmdClose"};
+  for (int i = 0; i < 20; ++i) expected.push_back(QString("txtImageFile_%1").arg(i));
+  expected.push_back("optImageResolution_0");  // the option group (no option chosen yet)
+  QStringList seen;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    Tab();
+    seen << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(seen, QStringList(expected.begin(), expected.end()));
+  // Past the options: the music box, then boxes 20 to 39.
+  Focus(Option(2));
+  Tab();
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "txtMP3FileName");
+  Tab();
+  EXPECT_EQ(QApplication::focusWidget()->objectName(), "txtImageFile_20");
+}
+
+TEST_F(SettingsDialog, ControlsStandWhereTheLayoutPutsThem) {
+  Open();
+  // Twips at 15 to the pixel.
+  auto px = [](int l, int t, int w, int h) { return QRect(l / 15, t / 15, w / 15, h / 15); };
+  EXPECT_EQ(dialog_->size(), QSize(782, 465));
+  const std::pair<const char*, QRect> places[] = {
+      {"Image1", px(120, 120, 7110, 1890)},           {"Image2", px(7800, 360, 3255, 2250)},
+      {"lblVersionNumber", px(4680, 2040, 2295, 255)}, {"lblPanorama_10", px(1320, 2280, 5655, 255)},
+      {"lblPanorama_11", px(1320, 2520, 5655, 255)},   {"lblPanorama_6", px(1320, 2760, 1335, 255)},
+      {"lblPanorama_9", px(1320 + 4320, 2760, 1335, 255)}, {"lblPanorama_0", px(120, 3060, 1095, 255)},
+      {"lblPanorama_17", px(120, 3060 + 1800, 1095, 255)}, {"lblPanorama_13", px(120, 3060 + 3240, 1215, 255)},
+      {"txtImageFile_0", px(1320, 3000, 1335, 285)},   {"txtImageFile_39", px(1320 + 4320, 3000 + 3240, 1335, 285)},
+      {"txtImageFile_6", px(1320 + 2880, 3360, 1335, 285)}, {"lblPanorama_12", px(1320, 6600, 5655, 255)},
+      {"fmeImageResolution", px(7200, 2880, 4335, 615)}, {"optImageResolution_0", px(240, 240, 1575, 255)},
+      {"optImageResolution_1", px(1680, 240, 975, 255)}, {"optImageResolution_2", px(3240, 240, 975, 255)},
+      {"lblPanorama_5", px(7200, 3600, 975, 255)},     {"txtMP3FileName", px(7200, 3840, 4335, 285)},
+      {"lblHTMLLink", px(7200, 4200, 4335, 255)},      {"Label1_0", px(7200, 4680, 1695, 255)},
+      {"Label1_1", px(8880, 4680, 2655, 255)},         {"Text1_1", px(7200, 4920, 1695, 1335)},
+      {"Text1_2", px(8880, 4920, 2655, 1335)},         {"lblHelp", px(7200, 6480, 2655, 255)},
+      {"cmdClose", px(9960, 6360, 1575, 375)},
+  };
+  for (const auto& [name, place] : places) {
+    QWidget* widget = dialog_->findChild<QWidget*>(name);
+    ASSERT_NE(widget, nullptr) << name;
+    EXPECT_EQ(widget->geometry(), place) << name;
+  }
+  EXPECT_EQ(Find<QLabel>("lblPanorama_13")->text(), "Panorama 10");
+  EXPECT_EQ(Find<QLabel>("lblPanorama_17")->text(), "Panorama 6");
+  EXPECT_EQ(Find<QLabel>("lblPanorama_5")->text(), "MP3 Music");
+  EXPECT_EQ(Find<QTextEdit>("Text1_1")->toPlainText(), "Right Arrow \nLeft Arrow \nDown Arrow \nUp Arrow \nP \n");
+  EXPECT_EQ(Find<QTextEdit>("Text1_2")->document()->blockCount(), 6);  // five lines and the empty one after
+  EXPECT_TRUE(Find<QTextEdit>("Text1_2")->isReadOnly());
+  EXPECT_EQ(Find<QGroupBox>("fmeImageResolution")->title(), "Image Texture Resolution (1024x1024 if not set)");
+}
+
+TEST(SettingsRules, ExtensionsAndOptions) {
+  const std::tuple<const char*, Picker, bool> files[] = {
+      {"Hall.JPG", Picker::kPicture, true},  {"x.jpeg", Picker::kPicture, false}, {"xjpg", Picker::kPicture, true},
+      {"jpg", Picker::kPicture, true},       {"pg", Picker::kPicture, false},     {"a.BmP", Picker::kPicture, true},
+      {"a.mp3", Picker::kPicture, false},    {"a.MP3", Picker::kMusic, true},     {"a.wav", Picker::kMusic, false},
+  };
+  for (auto [file, picker, accepted] : files) EXPECT_EQ(ExtensionAccepted(file, picker), accepted) << file;
+  EXPECT_EQ(ResolutionOptionFor(""), std::nullopt);
+  EXPECT_EQ(ResolutionOptionFor("2.5"), 2);  // a whole number, halves to even
+  EXPECT_EQ(ResolutionOptionFor("1.5"), 2);
+  EXPECT_EQ(ResolutionOptionFor("0.5"), 0);
+  EXPECT_EQ(ResolutionOptionFor("x"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace halvorine::test
