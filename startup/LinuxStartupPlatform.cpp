@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
 #include "platform/linux/QtApplication.h"
+#include "platform/linux/Termination.h"
+#include "platform/linux/X11Embedding.h"
 #include "settings_dialog/frmSettings.h"
 #include "startup/frmPreview.h"
 #include "viewer/frmMain.h"
@@ -48,6 +52,11 @@ void LinuxStartupPlatform::ShowSettingsDialog() {
 }
 
 void LinuxStartupPlatform::StartFullScreen() {
+  // Under xscreensaver the viewer draws into the window it is given.
+  if (const char* host = std::getenv("XSCREENSAVER_WINDOW"); host && *host) {
+    StartHosted(host);
+    return;
+  }
   platform::Desktop& desktop = platform::TheDesktop();
   desktop.SetScreenSaverActive(false);
   desktop.ShowCursor(false);
@@ -57,6 +66,19 @@ void LinuxStartupPlatform::StartFullScreen() {
                        static_cast<int>(std::lround(desktop.ScreenWidthTwips())));
   platform::EnsureApplication();
   auto* viewer = new frmMain();
+  viewer->Form_Load();
+}
+
+void LinuxStartupPlatform::StartHosted(const std::string& host_text) {
+  char* end = nullptr;
+  unsigned long id = std::strtoul(host_text.c_str(), &end, 0);
+  platform::EnsureApplication();
+  if (end == host_text.c_str() || *end != '\0' || !platform::X11WindowSize(static_cast<std::uint32_t>(id))) {
+    std::fprintf(stderr, "Halvorine: XSCREENSAVER_WINDOW=%s names no window to draw into.\n", host_text.c_str());
+    platform::EndProcess(1);
+  }
+  platform::CatchTermination();
+  auto* viewer = new frmMain(static_cast<std::uint32_t>(id));
   viewer->Form_Load();
 }
 

@@ -20,6 +20,7 @@ class LinuxStartupPlatform final : public StartupPlatform {
   int Run();
 
  private:
+  void StartHosted(const std::string& host_window);
   int argc_;
   char** argv_;
   bool window_open_ = false;

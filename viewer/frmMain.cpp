@@ -10,6 +10,8 @@
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
 #include "platform/linux/QtApplication.h"
+#include "platform/linux/Termination.h"
+#include "platform/linux/X11Embedding.h"
 #include "platform/linux/gl/GLGraphics.h"
 
 namespace halvorine {
@@ -53,7 +55,7 @@ std::int16_t VirtualKeyOf(int key) {
   }
 }
 
-frmMain::frmMain() {
+frmMain::frmMain(std::optional<std::uint32_t> host_window) : host_(host_window) {
   setSurfaceType(QSurface::OpenGLSurface);
   setTitle("Loading Halvorine...");
   setIcon(QIcon(":/halvorine/icon16.png"));
@@ -67,19 +69,36 @@ frmMain::frmMain() {
 frmMain::~frmMain() = default;
 
 void frmMain::ShowWindow() {
-  if (QScreen* s = screen()) setPosition(s->geometry().center() - QPoint(width() / 2, height() / 2));
-  show();
+  if (hosted()) {
+    std::optional<QSize> size = platform::X11WindowSize(*host_);
+    setMinimumSize(QSize(1, 1));
+    setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    platform::EmbedWindow(this, *host_, size.value_or(QSize(1, 1)));
+    show();
+    // The host may take its window away at any time: that ends the run.
+    platform::WatchForDestruction(this, [this] { host_gone_ = true; });
+  } else {
+    if (QScreen* s = screen()) setPosition(s->geometry().center() - QPoint(width() / 2, height() / 2));
+    show();
+  }
   QCoreApplication::processEvents();
 }
 
 void frmMain::ProcessPendingEvents() {
   QCoreApplication::processEvents();
   if (pending_failure_) std::rethrow_exception(std::exchange(pending_failure_, nullptr));
+  if (hosted() && (host_gone_ || platform::TerminationRequested())) viewer_.state().Running = false;
 }
 
 void frmMain::DestroyWindow() { destroy(); }
 
-void frmMain::EndProcess(int exit_code) { platform::EndProcess(exit_code); }
+void frmMain::EndProcess(int exit_code) {
+  if (hosted() && platform::TerminationRequested()) {
+    platform::DestroyApplication();
+    platform::EndByTerminationSignal();
+  }
+  platform::EndProcess(exit_code);
+}
 
 double frmMain::ScreenWidthPixels() { return screen() ? screen()->geometry().width() : 0; }
 double frmMain::ScreenHeightPixels() { return screen() ? screen()->geometry().height() : 0; }
@@ -95,8 +114,13 @@ void frmMain::ShowInformation(const std::string& text, const std::string& title)
 std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return platform::CreateGLDirectX(); }
 bool frmMain::FileExists(const std::string& path) { return platform::FileExists(path); }
 std::string frmMain::ProgramFolder() { return platform::ProgramFolder(); }
-void frmMain::ShowCursor(bool show) { platform::TheDesktop().ShowCursor(show); }
-void frmMain::SetScreenSaverActive(bool active) { platform::TheDesktop().SetScreenSaverActive(active); }
+// Hosted, the pointer and the screen saver are the host's.
+void frmMain::ShowCursor(bool show) {
+  if (!hosted()) platform::TheDesktop().ShowCursor(show);
+}
+void frmMain::SetScreenSaverActive(bool active) {
+  if (!hosted()) platform::TheDesktop().SetScreenSaverActive(active);
+}
 
 template <typename Handler>
 void frmMain::Guarded(Handler handler) {
@@ -108,19 +132,20 @@ void frmMain::Guarded(Handler handler) {
 }
 
 void frmMain::keyPressEvent(QKeyEvent* event) {
+  if (hosted()) return;  // the host's input, not ours
   // A held key repeats its key-down.
   Guarded([&] { viewer_.Form_KeyDown(VirtualKeyOf(event->key()), ShiftState(event->modifiers())); });
 }
 
 void frmMain::keyReleaseEvent(QKeyEvent* event) {
-  if (event->isAutoRepeat()) return;  // only the real release of a held key
+  if (hosted() || event->isAutoRepeat()) return;  // only the real release of a held key
   Guarded([&] { viewer_.Form_KeyUp(VirtualKeyOf(event->key()), ShiftState(event->modifiers())); });
 }
 
 bool frmMain::event(QEvent* event) {
   // A window that appears under the pointer is told where the pointer is,
   // as a move at that spot: the first position the viewer records.
-  if (event->type() == QEvent::Enter) {
+  if (event->type() == QEvent::Enter && !hosted()) {
     auto* enter = static_cast<QEnterEvent*>(event);
     MouseMovedTo(enter->position(), enter->buttons(), enter->modifiers());
   }
@@ -128,6 +153,7 @@ bool frmMain::event(QEvent* event) {
 }
 
 void frmMain::mouseMoveEvent(QMouseEvent* event) {
+  if (hosted()) return;
   MouseMovedTo(event->position(), event->buttons(), event->modifiers());
 }
 
@@ -139,6 +165,7 @@ void frmMain::MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::Keybo
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent*) {
+  if (hosted()) return;
   Guarded([&] { viewer_.Form_Click(); });
 }
 

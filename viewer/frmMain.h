@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "platform/graphics/Direct3D8.h"
 #include "viewer/Viewer.h"
@@ -14,7 +15,10 @@ namespace halvorine {
 
 class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPlatform {
  public:
-  frmMain();
+  // With a host window, the viewer draws inside it (a screen-saver host's
+  // full-screen window or preview pane): the host owns the screen, the
+  // pointer and the input, and ends the run with SIGTERM.
+  explicit frmMain(std::optional<std::uint32_t> host_window = std::nullopt);
   ~frmMain() override;
 
   // Runs the viewer; ends the process.
@@ -49,7 +53,11 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   void Guarded(Handler handler);
   void MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
+  bool hosted() const { return host_.has_value(); }
+
   Viewer viewer_{*this};
+  std::optional<std::uint32_t> host_;
+  bool host_gone_ = false;
   std::exception_ptr pending_failure_;
 };
 

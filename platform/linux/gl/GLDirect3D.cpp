@@ -95,13 +95,14 @@ class GLDirect3D final : public IDirect3D8 {
                                                                                  : focus_window);
     if (adapter != 0 || type != D3DDEVTYPE_HAL || !window || !parameters || !device) return D3DERR_INVALIDCALL;
     if (window->surfaceType() != QSurface::OpenGLSurface) return D3DERR_INVALIDCALL;
-    if (!parameters->Windowed) {
-      // Full screen: cover the whole screen (without a window manager a
-      // plain full-screen request would leave the window at 0 x 0).
+    // Full screen: cover the whole screen (without a window manager a plain
+    // full-screen request would leave the window at 0 x 0). A window placed
+    // inside another program's window keeps the place it was given there.
+    if (!parameters->Windowed && !window->parent()) {
       if (QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
       window->showFullScreen();
+      window->requestActivate();
     }
-    window->requestActivate();
     // Wait (briefly) until the window can be drawn into.
     QElapsedTimer waited;
     waited.start();
