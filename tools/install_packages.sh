@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config dpkg-dev file
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
-  libsqlite3-dev
+  libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxss-dev libxext-dev libxfixes-dev
@@ -17,7 +17,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   # virtual display, input and sound for tests and headless runs
   xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
-  lame sox pulseaudio pulseaudio-utils
+  lame sox pulseaudio pulseaudio-utils xscreensaver
 )
 
 missing=()

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The Debian package: built with cpack from the build folder, its control
+# data and contents checked, installed with dpkg into a scratch root, and
+# the installed program started there.
+set -uo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/checks.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpack -G DEB -B "$work/out" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+deb=$(ls "$work"/out/halvorine_*.deb)
+info=$(dpkg-deb --info "$deb")
+contents=$(dpkg-deb --contents "$deb")
+depends=$(dpkg-deb -f "$deb" Depends)
+
+check "package name and version" test "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" = "halvorine 2.00"
+for dependency in libqt6widgets6 libqt6opengl6 libqt6gui6 libqt6dbus6 libsqlite3-0 libgstreamer1.0-0 \
+  libturbojpeg0 gstreamer1.0-plugins-good gstreamer1.0-plugins-base; do
+  check "depends on $dependency" grep -q "$dependency" <<<"$depends"
+done
+for path in ./usr/lib/halvorine/Tavrin.scr ./usr/lib/halvorine/Cylinder.x ./usr/lib/halvorine/Drennow.mp3 \
+  "./usr/lib/halvorine/Tavrin Delmory4.jpg" ./usr/share/xscreensaver/config/halvorine.xml \
+  ./usr/share/applications/halvorine-settings.desktop ./usr/share/icons/hicolor/48x48/apps/halvorine.png \
+  ./usr/share/man/man6/Tavrin.scr.6; do
+  check "contains $path" grep -qF "$path" <<<"$contents"
+done
+check "Tavrin.scr on the path" grep -qF "./usr/bin/Tavrin.scr -> ../lib/halvorine/Tavrin.scr" <<<"$contents"
+check "the xscreensaver hack" grep -qF "./usr/libexec/xscreensaver/halvorine -> ../../lib/halvorine/Tavrin.scr" <<<"$contents"
+check "no build paths or tests inside" bash -c "! grep -qE 'tests/|/work/|build' <<<\"\$0\"" "$contents"
+
+# dpkg into a scratch root (dependencies are the host's to provide).
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+check "dpkg installs it" dpkg --root="$root" --force-depends --force-script-chrootless --log=/dev/null -i "$deb"
+check "dpkg knows it as installed" bash -c "dpkg --root='$root' -s halvorine | grep -q 'Status: install ok installed'"
+export XDG_CONFIG_HOME="$work/config"
+check "the installed program runs" "$root/usr/bin/Tavrin.scr" /A
+check "it finds its data in its own folder" bash -c \
+  "sqlite3 '$XDG_CONFIG_HOME/halvorine/registry.db' \"select cast(data as text) from registry_values where name='ImageFile0'\" | grep -qF '$root/usr/lib/halvorine/Tavrin Ardune1.jpg'"
+check "the xscreensaver description names the hack" grep -q '<screensaver name="halvorine"' "$root/usr/share/xscreensaver/config/halvorine.xml"
+check "the menu entry opens the settings" grep -qx 'Exec=Tavrin.scr /C' "$root/usr/share/applications/halvorine-settings.desktop"
+check "the manual page reads" bash -c "man -l '$root/usr/share/man/man6/Tavrin.scr.6' 2>/dev/null | grep -q XSCREENSAVER_WINDOW || grep -q XSCREENSAVER_WINDOW '$root/usr/share/man/man6/Tavrin.scr.6'"
+finish
