@@ -108,8 +108,7 @@ TEST_F(SettingsDialog, ToolTipsTellTheDetectedSizes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.width ? c.width : "-") + "x" + (c.height ? c.height : "-"));
     TempDir dir;
-    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
-    platform::SetUserRegistryForTesting(store_.get());
+    UseFreshStore(dir);
     CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
     if (c.width) WriteSettingText(kMaxImageResolutionWidth, c.width);
     if (c.height) WriteSettingText(kMaxImageResolutionHeight, c.height);

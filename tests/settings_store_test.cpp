@@ -73,8 +73,7 @@ TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
-    platform::SetUserRegistryForTesting(store_.get());
+    UseFreshStore(dir);
     c.store(*this);
     SettingValue read = ReadSetting(kSettingsRoot, kSettingsKeyPath, "Value");
     EXPECT_EQ(read, c.expected);

@@ -69,8 +69,7 @@ TEST_F(Startup, FirstRunWritesDefaultsInEveryMode) {
   for (const char* command_line : {"/a", "/s", "/c", "/p 5", "", "/P 99999999999"}) {
     SCOPED_TRACE(command_line);
     TempDir dir;
-    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
-    platform::SetUserRegistryForTesting(store_.get());
+    UseFreshStore(dir);
     RunMain(command_line);
     ExpectDefaults();
   }
@@ -95,8 +94,7 @@ TEST_F(Startup, DefaultSetDecidesWhetherDefaultsAreWrittenAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
-    platform::SetUserRegistryForTesting(store_.get());
+    UseFreshStore(dir);
     c.seed(*this);
     CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
     WriteSettingText("ImageFile0", "/mine.jpg");

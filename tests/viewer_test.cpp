@@ -144,8 +144,7 @@ TEST_F(ViewerTest, InitialiseRecordsTheMaximumThenAppliesTheChoice) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.choice ? c.choice : "(absent)");
     TempDir dir;
-    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
-    platform::SetUserRegistryForTesting(store_.get());
+    UseFreshStore(dir);
     CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
     if (c.choice) WriteSettingText(kImageResolution, c.choice);
     Viewer viewer(platform_);

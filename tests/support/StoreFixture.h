@@ -29,6 +29,13 @@ class StoreFixture : public ::testing::Test {
   }
   std::string DatabasePath() const { return dir_ / "halvorine/registry.db"; }
 
+  // A store of its own in `dir`, empty: for one case of a table.
+  void UseFreshStore(const TempDir& dir) {
+    platform::SetUserRegistryForTesting(nullptr);
+    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
+    platform::SetUserRegistryForTesting(store_.get());
+  }
+
   // The raw stored text of a setting (with its NUL), "" when absent.
   std::string Raw(const std::string& name) {
     return ReadSetting(kSettingsRoot, kSettingsKeyPath, name).ToText();
