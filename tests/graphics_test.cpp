@@ -344,6 +344,63 @@ TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
   EXPECT_FALSE(DecodePicture(ThePictures().At("missing.jpg"), 0, 0, &partial, &error));
 }
 
+// Damaged copies of good files: bytes changed, cut, repeated. Whatever comes
+// out, the readers must neither crash nor read out of bounds (the sanitizer
+// build runs this too).
+std::string Mutated(const std::string& good, std::uint32_t seed) {
+  std::string bytes = good;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  switch (next() % 4) {
+    case 0:
+      for (int i = 0, n = 1 + next() % 8; i < n; ++i) bytes[next() % bytes.size()] = static_cast<char>(next());
+      break;
+    case 1:
+      bytes.resize(next() % bytes.size());
+      break;
+    case 2: {
+      std::size_t at = next() % bytes.size();
+      bytes.insert(at, bytes.substr(at, next() % 64));
+      break;
+    }
+    default:
+      for (int i = 0, n = 1 + next() % 4; i < n; ++i) {
+        std::size_t at = next() % (bytes.size() > 64 ? 64 : bytes.size());  // the headers
+        bytes[at] = static_cast<char>(next() % 2 ? 0xFF : 0x00);
+      }
+  }
+  return bytes;
+}
+
+TEST(Robustness, DamagedPicturesAndMeshesNeverCrashTheReaders) {
+  std::vector<std::string> pictures;
+  for (const char* name : {"quad.jpg", "progressive.jpg", "cmyk.jpg", "bgr24.bmp", "palette8.bmp", "rle8.bmp",
+                           "rgb565.bmp", "core.bmp"})
+    pictures.push_back(ThePictures().Bytes(name));
+  pictures.push_back(HandMadeBmp(true, false));
+  int decoded = 0;
+  for (std::size_t p = 0; p < pictures.size(); ++p)
+    for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+      Image image;
+      std::string error;
+      if (DecodePictureBytes(Mutated(pictures[p], seed * 7919 + static_cast<std::uint32_t>(p)), 32, 32, &image, &error)) {
+        ++decoded;
+        ASSERT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width) * image.height * 4);
+        Resample(image, 16, 16);
+      }
+    }
+  EXPECT_GT(decoded, 0);  // some damage still leaves a picture
+
+  const std::string cylinder = ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x");
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    XMeshData mesh;
+    std::string error;
+    if (ParseXFile(Mutated(cylinder, seed), &mesh, &error)) {
+      ASSERT_EQ(mesh.corners.size(), mesh.attributes.size() * 3);
+      for (std::uint32_t a : mesh.attributes) ASSERT_LT(a, mesh.material_count);
+    }
+  }
+}
+
 TEST(Picture, ResamplesToExactlyTheSizeAndBuildsTheMipChain) {
   Image image;
   std::string error;

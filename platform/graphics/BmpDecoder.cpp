@@ -109,6 +109,12 @@ bool DecodeBmp(const std::string& bytes, Image* image, std::string* error) {
     im.rgba[at + 3] = 255;
   };
 
+  std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
+  bool compressed = compression == kRle8 || compression == kRle4;
+  // Uncompressed pixels must all be in the file before any room is made for them.
+  if (!compressed && !r.Has(data_offset, stride * static_cast<std::size_t>(height)))
+    return Fail(error, "truncated pixel data");
+
   Image out;
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
@@ -117,7 +123,7 @@ bool DecodeBmp(const std::string& bytes, Image* image, std::string* error) {
   // Rows are stored bottom-up unless the height was negative.
   auto row_of = [&](std::int64_t stored_row) { return top_down ? stored_row : height - 1 - stored_row; };
 
-  if (compression == kRle8 || compression == kRle4) {
+  if (compressed) {
     std::size_t at = data_offset;
     std::int64_t x = 0, y = 0;
     while (y < height) {
@@ -152,8 +158,6 @@ bool DecodeBmp(const std::string& bytes, Image* image, std::string* error) {
     return true;
   }
 
-  std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
-  if (!r.Has(data_offset, stride * static_cast<std::size_t>(height))) return Fail(error, "truncated pixel data");
   for (std::int64_t y = 0; y < height; ++y) {
     std::size_t line = data_offset + stride * static_cast<std::size_t>(y);
     std::int64_t row = row_of(y);
