@@ -3,6 +3,9 @@
 // on the recorded sink.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <set>
 #include <thread>
 
@@ -127,6 +130,27 @@ TEST_F(ViewerProcess, PlaysTheMusicAndStopsItAtTheEnd) {
   ExpectEndedCleanly(*viewer);
   Recording after = Record(800ms);
   EXPECT_LT(after.Rms(0), 50) << "music still playing after the end";
+}
+
+TEST_F(ViewerProcess, GoesOnWithoutMusicWhenTheSoundServerGoes) {
+  // A sound server of this test's own, taken away while the music plays.
+  TempDir dir;
+  std::string socket = dir / "native";
+  Process server({"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+                  "-L", "module-null-sink sink_name=doomed norewinds=1",
+                  "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"});
+  ASSERT_TRUE(WaitFor([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10s)) << "no private sound server";
+  std::string shared = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
+  ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+  auto viewer = StartViewer();
+  ::setenv("PULSE_SERVER", shared.c_str(), 1);
+  std::this_thread::sleep_for(1000ms);
+  server.Signal(SIGTERM);
+  ASSERT_TRUE(server.Wait(10s));
+  std::this_thread::sleep_for(2000ms);
+  EXPECT_TRUE(viewer->Running()) << "losing the sound ended the screen saver";
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
 }
 
 }  // namespace
