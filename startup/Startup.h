@@ -8,8 +8,8 @@ namespace halvorine {
 
 enum class StartMode { kPreview, kSettings, kNothing, kFullScreen };
 
-// The switch: the first two characters of the trimmed, upper-cased arguments.
-std::string SwitchOf(const std::string& command_line);
+// The mode the switch selects: the first two characters of the trimmed,
+// upper-cased arguments.
 StartMode ModeOf(const std::string& command_line);
 // The preview's host window: the number read from the fourth character of
 // the trimmed, upper-cased arguments on. Raises "Overflow" beyond 32 bits.

@@ -39,7 +39,6 @@ class Viewer {
   void Frame();
 
   ViewerState& state() { return s_; }
-  const std::string& music_path() const { return music_path_; }
 
  private:
   void NextPanorama();

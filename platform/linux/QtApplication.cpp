@@ -47,8 +47,6 @@ QApplication& EnsureApplication() {
   return *g_application;
 }
 
-bool ApplicationExists() { return g_application != nullptr; }
-
 void DestroyApplication() {
   if (!g_application) return;
   for (QWidget* widget : QApplication::topLevelWidgets()) widget->deleteLater();

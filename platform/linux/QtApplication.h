@@ -9,7 +9,6 @@ void SetApplicationArguments(int argc, char** argv);
 // display to open windows on, says so on standard error and exits with 1:
 // Qt itself would abort.
 QApplication& EnsureApplication();
-bool ApplicationExists();
 // Closes every window and ends the application object, before the program returns.
 void DestroyApplication();
 // Ends the process with this status, windows and application object first.
