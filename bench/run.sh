@@ -21,3 +21,9 @@ export XDG_CONFIG_HOME="$work/config"
 "$build/program/Tavrin.scr" /A
 "$build/bench/bench_frames" "$build/program" 5
 "$build/bench/bench_start" "$build/program/Tavrin.scr" 5
+
+# A smaller screen, where software rendering outruns the display and the
+# pacing shows.
+stop_virtual_display
+start_virtual_display 1024x768x24
+"$build/bench/bench_frames" "$build/program" 5
