@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Median.h"
+
 extern char** environ;
 using Clock = std::chrono::steady_clock;
 
@@ -60,11 +62,6 @@ double StartAndEnd(const std::string& program) {
   pid_t pid = Start(program, "/A");
   waitpid(pid, nullptr, 0);
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Median.h"
+
 #include "platform/graphics/Picture.h"
 
 using namespace halvorine::d3d;
@@ -30,11 +32,6 @@ double LoadAll(const std::vector<std::string>& paths, int size, bool scaled_deco
     std::vector<Image> mips = MipChain(texture);
   }
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 }  // namespace
