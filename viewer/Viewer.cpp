@@ -128,10 +128,7 @@ bool Viewer::Initialise() {
     if (format == 0) {
       platform_.ShowInformation(kNoSuitableMode, "Error");
       // Ended at once, but with the pointer and screen saver given back.
-      platform_.ShowCursor(true);
-      platform_.SetScreenSaverActive(true);
-      platform_.DestroyWindow();
-      platform_.EndProcess(1);
+      Teardown(1, /*stop_music=*/false);
     }
 
     D3DPRESENT_PARAMETERS parameters;
