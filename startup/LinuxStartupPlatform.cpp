@@ -73,12 +73,15 @@ void LinuxStartupPlatform::StartHosted(const std::string& host_text) {
   char* end = nullptr;
   unsigned long id = std::strtoul(host_text.c_str(), &end, 0);
   platform::EnsureApplication();
-  if (end == host_text.c_str() || *end != '\0' || !platform::X11WindowSize(static_cast<std::uint32_t>(id))) {
+  auto host = static_cast<std::uint32_t>(id);
+  std::optional<QSize> size;
+  if (end != host_text.c_str() && *end == '\0') size = platform::X11WindowSize(host);
+  if (!size) {
     std::fprintf(stderr, "Halvorine: XSCREENSAVER_WINDOW=%s names no window to draw into.\n", host_text.c_str());
     platform::EndProcess(1);
   }
   platform::CatchTermination();
-  auto* viewer = new frmMain(static_cast<std::uint32_t>(id));
+  auto* viewer = new frmMain(frmMain::Host{host, *size});
   viewer->Form_Load();
 }
 

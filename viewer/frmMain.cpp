@@ -55,7 +55,7 @@ std::int16_t VirtualKeyOf(int key) {
   }
 }
 
-frmMain::frmMain(std::optional<std::uint32_t> host_window) : host_(host_window) {
+frmMain::frmMain(std::optional<Host> host) : host_(host) {
   setSurfaceType(QSurface::OpenGLSurface);
   setTitle("Loading Halvorine...");
   setIcon(QIcon(":/halvorine/icon16.png"));
@@ -70,10 +70,9 @@ frmMain::~frmMain() = default;
 
 void frmMain::ShowWindow() {
   if (hosted()) {
-    std::optional<QSize> size = platform::X11WindowSize(*host_);
     setMinimumSize(QSize(1, 1));
     setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-    platform::EmbedWindow(this, *host_, size.value_or(QSize(1, 1)));
+    platform::EmbedWindow(this, host_->window, host_->size);
     show();
     // The host may take its window away at any time: that ends the run.
     platform::WatchForDestruction(this, [this] { host_gone_ = true; });

@@ -18,7 +18,11 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   // With a host window, the viewer draws inside it (a screen-saver host's
   // full-screen window or preview pane): the host owns the screen, the
   // pointer and the input, and ends the run with SIGTERM.
-  explicit frmMain(std::optional<std::uint32_t> host_window = std::nullopt);
+  struct Host {
+    std::uint32_t window;
+    QSize size;  // as the X server reports it
+  };
+  explicit frmMain(std::optional<Host> host = std::nullopt);
   ~frmMain() override;
 
   // Runs the viewer; ends the process.
@@ -56,7 +60,7 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   bool hosted() const { return host_.has_value(); }
 
   Viewer viewer_{*this};
-  std::optional<std::uint32_t> host_;
+  std::optional<Host> host_;
   bool host_gone_ = false;
   std::exception_ptr pending_failure_;
 };
