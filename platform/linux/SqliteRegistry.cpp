@@ -19,6 +19,12 @@ constexpr int kBusyTimeoutMs = 10000;
 
 bool IsPredefinedRoot(HKey key) { return key >= 0x80000000u && key <= 0x80000006u; }
 
+// The path of `path` below the key at `base` ("" is the root itself).
+std::string SubkeyPath(const std::string& base, const std::string& path) {
+  if (base.empty()) return path;
+  return path.empty() ? base : base + "\\" + path;
+}
+
 // A prepared statement that finalizes itself.
 class Statement {
  public:
@@ -206,7 +212,7 @@ HKey SqliteRegistry::NewHandle(HKey root, const std::string& path) {
 RegStatus SqliteRegistry::OpenKey(HKey root, const std::string& path, HKey* key) {
   KeyRef base;
   if (!Resolve(root, &base)) return kErrorInvalidHandle;
-  std::string full = base.path.empty() ? path : (path.empty() ? base.path : base.path + "\\" + path);
+  std::string full = SubkeyPath(base.path, path);
   if (full.empty()) {
     *key = NewHandle(base.root, full);
     return kErrorSuccess;
@@ -224,7 +230,7 @@ RegStatus SqliteRegistry::OpenKey(HKey root, const std::string& path, HKey* key)
 RegStatus SqliteRegistry::CreateKey(HKey root, const std::string& path, HKey* key) {
   KeyRef base;
   if (!Resolve(root, &base)) return kErrorInvalidHandle;
-  std::string full = base.path.empty() ? path : (path.empty() ? base.path : base.path + "\\" + path);
+  std::string full = SubkeyPath(base.path, path);
   if (!full.empty()) {
     if (!Connect()) return kErrorRegistryIo;
     if (!Exec(db_, "BEGIN IMMEDIATE")) return kErrorRegistryIo;
