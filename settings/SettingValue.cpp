@@ -1,8 +1,9 @@
 #include "settings/SettingValue.h"
 
 #include <cmath>
-#include <cstdlib>
+#include <string_view>
 
+#include "platform/DecimalNumber.h"
 #include "platform/RuntimeError.h"
 
 namespace halvorine {
@@ -16,15 +17,16 @@ std::string SettingValue::ToText() const {
 double SettingValue::ToDouble() const {
   if (const auto* number = std::get_if<std::int32_t>(&value_)) return *number;
   if (IsEmpty()) return 0;
-  const std::string& text = std::get<std::string>(value_);
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  double value = std::strtod(begin, &end);
-  while (end && (*end == ' ' || *end == '\t')) ++end;
-  // Only plain decimal numbers: no "inf", "nan" or hexadecimal forms.
-  bool plain = text.find_first_of("xXnN") == std::string::npos;
-  if (end == begin || *end != '\0' || !plain || !std::isfinite(value)) throw TypeMismatch();
-  return value;
+  // Plain decimal numbers with a "." in every locale, blanks around them allowed.
+  std::string_view text = std::get<std::string>(value_);
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  platform::DecimalRead read = platform::ReadDecimal(text);
+  if (read.status != platform::DecimalStatus::kOk) throw TypeMismatch();
+  text.remove_prefix(read.length);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (!text.empty()) throw TypeMismatch();
+  return read.value;
 }
 
 std::int32_t SettingValue::ToInteger() const {

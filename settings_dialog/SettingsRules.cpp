@@ -36,17 +36,17 @@ std::optional<int> ResolutionOptionFor(const std::string& stored) {
   return std::nullopt;
 }
 
-std::string ShortestDecimal(double value, char decimal_separator) {
-  char buffer[64];
+std::string ShortestDecimal(double value, const std::string& decimal_separator) {
+  char buffer[512];  // room for the largest double written out in full
   auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (error != std::errc()) return std::to_string(value);
-  std::string text(buffer, end);
-  std::replace(text.begin(), text.end(), '.', decimal_separator);
+  std::string text(buffer, error == std::errc() ? end : buffer);
+  std::size_t point = text.find('.');
+  if (point != std::string::npos) text.replace(point, 1, decimal_separator);
   return text;
 }
 
 std::optional<ResolutionToolTips> ToolTipsFor(const std::string& width, const std::string& height,
-                                              char decimal_separator) {
+                                              const std::string& decimal_separator) {
   if (width.empty() || height.empty()) return std::nullopt;
   double w = 0, h = 0;
   try {

@@ -34,11 +34,13 @@ inline constexpr const char* kMaximumToolTipAsCreated =
 inline constexpr const char* kLowerToolTipAsCreated = "(automatically detected after running the first time)";
 
 // The tool tips worded with the detected sizes, their half and their quarter;
-// nothing when either size is missing or not a number.
+// nothing when either size is missing or not a number. The sizes are read
+// with a "." in every locale; the halves and quarters are shown with the
+// user's decimal separator (a whole character, in UTF-8).
 std::optional<ResolutionToolTips> ToolTipsFor(const std::string& width, const std::string& height,
-                                              char decimal_separator);
+                                              const std::string& decimal_separator);
 
 // A number in its shortest decimal form: 1024, 499.5, 249.75.
-std::string ShortestDecimal(double value, char decimal_separator);
+std::string ShortestDecimal(double value, const std::string& decimal_separator);
 
 }  // namespace halvorine

@@ -282,9 +282,10 @@ void frmSettings::Form_Load() {
   if (std::optional<int> option = ResolutionOptionFor(ReadSettingText(kImageResolution)))
     optImageResolution_[static_cast<std::size_t>(*option)]->setChecked(true);
 
-  QString separator = QLocale::system().decimalPoint();
+  // The user's decimal separator, whole: it need not be one byte.
+  std::string separator = QLocale::system().decimalPoint().toStdString();
   if (auto tips = ToolTipsFor(ReadSettingText(kMaxImageResolutionWidth), ReadSettingText(kMaxImageResolutionHeight),
-                              separator.isEmpty() ? '.' : separator.at(0).toLatin1())) {
+                              separator.empty() ? "." : separator)) {
     optImageResolution_[2]->setToolTip(QString::fromStdString(tips->maximum));
     optImageResolution_[1]->setToolTip(QString::fromStdString(tips->medium));
     optImageResolution_[0]->setToolTip(QString::fromStdString(tips->low));

@@ -1,11 +1,9 @@
 #include "startup/LenientNumber.h"
 
-#include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 
+#include "platform/DecimalNumber.h"
 #include "platform/RuntimeError.h"
 
 namespace halvorine {
@@ -35,29 +33,13 @@ double ReadLenientNumber(std::string_view text) {
     return value;
   }
 
-  // Decimal: sign, digits, a point and digits, an exponent (E or D).
-  std::string number;
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) number += s[i++];
-  bool digits = false;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) number += s[i++], digits = true;
-  if (i < s.size() && s[i] == '.') {
-    number += s[i++];
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) number += s[i++], digits = true;
-  }
-  if (!digits) return 0;
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
-    std::string exponent = "e";
-    std::size_t j = i + 1;
-    if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
-    bool exponent_digits = false;
-    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) exponent += s[j++], exponent_digits = true;
-    if (exponent_digits) number += exponent;
-  }
-  errno = 0;
-  double value = std::strtod(number.c_str(), nullptr);
-  if (errno == ERANGE && std::isinf(value)) throw Overflow();
-  return value;
+  // Decimal: sign, digits, a point and digits, an exponent (E or D), with a
+  // "." whatever the user's locale.
+  std::size_t exponent = s.find_first_of("Dd");
+  if (exponent != std::string::npos) s[exponent] = 'E';
+  platform::DecimalRead read = platform::ReadDecimal(s);
+  if (read.status == platform::DecimalStatus::kOutOfRange) throw Overflow();
+  return read.status == platform::DecimalStatus::kOk ? read.value : 0;
 }
 
 std::int32_t ReadLenientInt32(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -98,9 +99,15 @@ TEST_F(SettingsDialog, ToolTipsTellTheDetectedSizes) {
   const std::string tail_max = "The maximum your computer can do (automatically detected to be ";
   const std::string tail_half = "Half maximum your computer can do (automatically detected to be ";
   const std::string tail_quarter = "A quarter of the maximum your computer can do (automatically detected to be ";
+  // Fractions show the user's decimal separator (this test also runs with a decimal comma).
+  const std::string point = QLocale::system().decimalPoint().toStdString();
+  if (const char* language = std::getenv("LC_ALL"); language && std::string(language) == "de_DE.UTF-8") {
+    EXPECT_EQ(point, ",") << "the decimal-comma run does not have its locale";
+  }
   const Case cases[] = {
       {"2048", "2048", tail_max + "2048x2048)", tail_half + "1024x1024)", tail_quarter + "512x512)"},
-      {"999", "4096", tail_max + "999x4096)", tail_half + "499.5x2048)", tail_quarter + "249.75x1024)"},
+      {"999", "4096", tail_max + "999x4096)", tail_half + "499" + point + "5x2048)",
+       tail_quarter + "249" + point + "75x1024)"},
       {"2048", nullptr, kMaximumToolTipAsCreated, kLowerToolTipAsCreated, kLowerToolTipAsCreated},
       {nullptr, "2048", kMaximumToolTipAsCreated, kLowerToolTipAsCreated, kLowerToolTipAsCreated},
       {"lots", "2048", kMaximumToolTipAsCreated, kLowerToolTipAsCreated, kLowerToolTipAsCreated},
@@ -117,7 +124,7 @@ TEST_F(SettingsDialog, ToolTipsTellTheDetectedSizes) {
     EXPECT_EQ(Option(1)->toolTip().toStdString(), c.medium);
     EXPECT_EQ(Option(0)->toolTip().toStdString(), c.low);
   }
-  EXPECT_EQ(ShortestDecimal(249.75, ','), "249,75");
+  EXPECT_EQ(ShortestDecimal(249.75, ","), "249,75");
 }
 
 TEST_F(SettingsDialog, TheStoredResolutionIsSelectedAndWrittenBack) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "music/modMP3Background.h"
+#include "support/Locale.h"
 #include "support/Process.h"
 #include "support/SoundRecorder.h"
 #include "support/StoreFixture.h"
@@ -29,8 +30,8 @@ class ViewerProcess : public StoreFixture {
     Capture("xdotool mousemove 200 200");
   }
   // Starts /S and waits until its window covers the screen.
-  std::unique_ptr<Process> StartViewer() {
-    auto viewer = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/S"});
+  std::unique_ptr<Process> StartViewer(const std::vector<std::string>& environment = {}) {
+    auto viewer = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/S"}, environment);
     bool covering = WaitFor(
         [&] {
           for (unsigned long w : x_.FindWindows("Loading Halvorine...")) {
@@ -50,6 +51,15 @@ class ViewerProcess : public StoreFixture {
   void Key(const std::string& key) {
     Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key " + key);
   }
+  // A panorama, not the white background: many colours, none of the corners white.
+  static void ExpectPanorama(const Picture& shot) {
+    std::set<std::uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
+    EXPECT_GT(colours.size(), 500u);
+    for (auto [x, y] : {std::pair{0, 0}, {shot.width - 1, 0}, {0, shot.height - 1}, {shot.width - 1, shot.height - 1}}) {
+      Rgb c = shot.At(x, y);
+      EXPECT_FALSE(c.r > 250 && c.g > 250 && c.b > 250) << x << "," << y;
+    }
+  }
   void ExpectEndedCleanly(Process& viewer) {
     auto ended = viewer.Wait(10s);
     ASSERT_TRUE(ended) << "the viewer is still running";
@@ -66,13 +76,7 @@ TEST_F(ViewerProcess, ShowsThePanoramaFullScreenUntilAKeyEndsIt) {
   auto viewer = StartViewer();
   Picture shot = x_.GrabScreen();
   shot.Save("/tmp/halvorine-viewer.png");
-  // A panorama, not the white background: many colours, none of the corners white.
-  std::set<std::uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
-  EXPECT_GT(colours.size(), 500u);
-  for (auto [x, y] : {std::pair{0, 0}, {shot.width - 1, 0}, {0, shot.height - 1}, {shot.width - 1, shot.height - 1}}) {
-    Rgb c = shot.At(x, y);
-    EXPECT_FALSE(c.r > 250 && c.g > 250 && c.b > 250) << x << "," << y;
-  }
+  ExpectPanorama(shot);
   EXPECT_FALSE(x_.PointerVisible()) << "the pointer shows over the viewer";
   Reconnect();
   EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionWidth)), "4096");
@@ -87,6 +91,16 @@ TEST_F(ViewerProcess, ShowsThePanoramaFullScreenUntilAKeyEndsIt) {
   Picture before = x_.GrabScreen();
   std::this_thread::sleep_for(400ms);
   EXPECT_NE(before.pixels, x_.GrabScreen().pixels) << "the panorama stands still";
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+}
+
+TEST_F(ViewerProcess, ShowsThePanoramaInALanguageWithADecimalComma) {
+  // "Medium" as another program might have written it: read as 1 in every language.
+  WriteSettingText(kImageResolution, "1.0");
+  auto viewer = StartViewer(DecimalCommaEnvironment());
+  ASSERT_TRUE(viewer->Running()) << "the run ended at once";
+  ExpectPanorama(x_.GrabScreen());
   Key("Escape");
   ExpectEndedCleanly(*viewer);
 }

@@ -16,7 +16,7 @@ packages=(
   libgl1-mesa-dri gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-liberation fonts-dejavu-core
   # virtual display, input and sound for tests and headless runs
-  xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
+  locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
   lame sox pulseaudio pulseaudio-utils xscreensaver
 )
 

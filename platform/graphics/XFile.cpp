@@ -1,10 +1,10 @@
 #include "platform/graphics/XFile.h"
 
 #include <array>
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/DecimalNumber.h"
 
 namespace halvorine::d3d {
 namespace {
@@ -59,10 +59,10 @@ class Tokens {
   }
   double Number() {
     std::string token = Next();
-    char* end = nullptr;
-    double value = std::strtod(token.c_str(), &end);
-    if (token.empty() || *end != '\0') throw ParseError("expected a number, found " + token);
-    return value;
+    platform::DecimalRead read = platform::ReadDecimal(token);
+    if (read.status != platform::DecimalStatus::kOk || read.length != token.size())
+      throw ParseError("expected a number, found " + token);
+    return read.value;
   }
   // A count of items that each take at least `tokens_each` more tokens: a
   // count the rest of the file cannot hold is an error, not an allocation.
@@ -90,7 +90,10 @@ class Tokens {
   }
 
  private:
-  static bool IsSeparator(char c) { return std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';'; }
+  // ASCII white space only: the C library's idea of a blank follows the locale.
+  static bool IsSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',' || c == ';';
+  }
   void SkipSpace() {
     while (pos_ < s_.size()) {
       char c = s_[pos_];

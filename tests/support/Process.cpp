@@ -13,11 +13,24 @@ extern char** environ;
 
 namespace halvorine::test {
 
-Process::Process(const std::vector<std::string>& argv) {
+Process::Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+  // This process's environment, with the given entries added or replaced.
+  std::vector<std::string> entries;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& given : environment) replaced = replaced || given.compare(0, name.size(), name) == 0;
+    if (!replaced) entries.push_back(entry);
+  }
+  entries.insert(entries.end(), environment.begin(), environment.end());
+  std::vector<char*> env;
+  for (std::string& e : entries) env.push_back(e.data());
+  env.push_back(nullptr);
+  if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), env.data()) != 0) {
     pid_ = -1;
     ended_ = Ended{127, 0};
   }
@@ -59,11 +72,11 @@ void Process::Signal(int signal) {
 
 std::string ProgramPath() { return HALVORINE_PROGRAM_PATH; }
 
-std::optional<Ended> RunProgram(const std::vector<std::string>& args,
-                                std::chrono::milliseconds timeout) {
+std::optional<Ended> RunProgram(const std::vector<std::string>& args, std::chrono::milliseconds timeout,
+                                const std::vector<std::string>& environment) {
   std::vector<std::string> argv{ProgramPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  Process process(argv);
+  Process process(argv, environment);
   return process.Wait(timeout);
 }
 

@@ -18,7 +18,8 @@ struct Ended {
 
 class Process {
  public:
-  explicit Process(const std::vector<std::string>& argv);
+  // `environment`: "NAME=value" entries that add to or replace this process's own.
+  explicit Process(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
   ~Process();  // kills the process if it still runs
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
@@ -39,7 +40,8 @@ std::string ProgramPath();
 
 // Runs the program with these arguments and waits for it to end.
 std::optional<Ended> RunProgram(const std::vector<std::string>& args,
-                                std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                                const std::vector<std::string>& environment = {});
 
 // Runs a shell command and returns what it printed on standard output.
 std::string Capture(const std::string& command);
