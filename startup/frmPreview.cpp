@@ -35,8 +35,7 @@ bool frmPreview::ShowInside(std::uint32_t host) {
   std::optional<QSize> host_size = platform::X11WindowSize(host);
   if (!host_size) return false;
   winId();
-  platform::EmbedWindow(windowHandle(), host, *host_size);
-  resize(*host_size);
+  resize(platform::EmbedWindow(windowHandle(), host, *host_size));
   show();
   // When the host destroys its window, ours goes with it, and the program ends.
   platform::WatchForDestruction(windowHandle(), [] { QCoreApplication::exit(0); });

@@ -59,7 +59,7 @@ TEST_F(StartupProcess, WithoutADisplayAWindowModeSaysSoAndFails) {
   ::unsetenv("DISPLAY");
   std::string out = Capture("'" + ProgramPath() + "' /s 2>&1; echo \"exit=$?\"");
   ::setenv("DISPLAY", display.c_str(), 1);
-  EXPECT_NE(out.find("no display"), std::string::npos) << out;
+  EXPECT_NE(out.find("no X display"), std::string::npos) << out;
   EXPECT_NE(out.find("exit=1"), std::string::npos) << out;
 }
 

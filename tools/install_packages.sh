@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
-  libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxss-dev libxext-dev libxfixes-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxinerama-dev libxss-dev libxext-dev libxfixes-dev
   libgtest-dev libgmock-dev
   # run
   libgl1-mesa-dri gstreamer1.0-plugins-base gstreamer1.0-plugins-good
@@ -18,6 +18,8 @@ packages=(
   # virtual display, input and sound for tests and headless runs
   locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
   lame sox pulseaudio pulseaudio-utils xscreensaver
+  # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
+  xserver-xephyr weston qt6-wayland
 )
 
 missing=()

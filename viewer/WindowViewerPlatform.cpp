@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QScreen>
 
+#include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
 #include "platform/linux/gl/GLGraphics.h"
 
@@ -15,8 +16,12 @@ void WindowViewerPlatform::ShowWindow() { window_.show(); }
 void WindowViewerPlatform::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 void WindowViewerPlatform::DestroyWindow() { window_.destroy(); }
 void WindowViewerPlatform::EndProcess(int exit_code) { throw ProcessEnded{exit_code}; }
-double WindowViewerPlatform::ScreenWidthPixels() { return window_.screen()->geometry().width(); }
-double WindowViewerPlatform::ScreenHeightPixels() { return window_.screen()->geometry().height(); }
+double WindowViewerPlatform::ScreenWidthPixels() { return PrimaryMonitor().width; }
+double WindowViewerPlatform::ScreenHeightPixels() { return PrimaryMonitor().height; }
+platform::PixelRect WindowViewerPlatform::PrimaryMonitor() {
+  std::vector<platform::PixelRect> monitors = platform::TheDesktop().Monitors();
+  return monitors.empty() ? platform::PixelRect{} : monitors.front();
+}
 std::shared_ptr<d3d::DirectX8> WindowViewerPlatform::CreateDirectX() { return platform::CreateGLDirectX({pace_}); }
 bool WindowViewerPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
 

@@ -5,6 +5,7 @@
 #include <QWindow>
 #include <string>
 
+#include "platform/Desktop.h"
 #include "platform/graphics/Direct3D8.h"
 #include "viewer/ViewerPlatform.h"
 
@@ -29,6 +30,7 @@ class WindowViewerPlatform : public ViewerPlatform {
   void SetScreenSaverActive(bool) override {}
 
  private:
+  static platform::PixelRect PrimaryMonitor();
   class Window : public QWindow, public d3d::DeviceWindow {
    public:
     Window() { setSurfaceType(QSurface::OpenGLSurface); }

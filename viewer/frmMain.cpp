@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <cmath>
 
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
@@ -99,8 +100,15 @@ void frmMain::EndProcess(int exit_code) {
   platform::EndProcess(exit_code);
 }
 
-double frmMain::ScreenWidthPixels() { return screen() ? screen()->geometry().width() : 0; }
-double frmMain::ScreenHeightPixels() { return screen() ? screen()->geometry().height() : 0; }
+// The primary monitor, in the display's own pixels whatever Qt's scaling.
+double frmMain::ScreenWidthPixels() {
+  std::vector<platform::PixelRect> monitors = platform::TheDesktop().Monitors();
+  return monitors.empty() ? 0 : monitors.front().width;
+}
+double frmMain::ScreenHeightPixels() {
+  std::vector<platform::PixelRect> monitors = platform::TheDesktop().Monitors();
+  return monitors.empty() ? 0 : monitors.front().height;
+}
 
 void frmMain::ShowInformation(const std::string& text, const std::string& title) {
   QMessageBox box(QMessageBox::Information, QString::fromStdString(title), QString::fromStdString(text),
@@ -157,9 +165,13 @@ void frmMain::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void frmMain::MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-  // Positions in twips, as the window reports them to its handler.
-  double twips = 1440.0 / (screen() ? screen()->logicalDotsPerInch() : 96.0);
-  auto x = static_cast<float>(position.x() * twips), y = static_cast<float>(position.y() * twips);
+  // Positions in twips, as the window reports them to its handler: the
+  // display's own pixels at the desktop's dots per inch, so that a move of a
+  // single pixel counts whatever Qt's scaling.
+  const qreal ratio = devicePixelRatio();
+  const double twips = 1440.0 / ((screen() ? screen()->logicalDotsPerInch() : 96.0) * ratio);
+  auto x = static_cast<float>(std::round(position.x() * ratio) * twips);
+  auto y = static_cast<float>(std::round(position.y() * ratio) * twips);
   Guarded([&] { viewer_.Form_MouseMove(static_cast<std::int16_t>(buttons), ShiftState(modifiers), x, y); });
 }
 

@@ -5,7 +5,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace halvorine::platform {
 namespace {
@@ -15,9 +15,17 @@ char** g_argv = nullptr;
 // own statics may be gone already.
 QApplication* g_application = nullptr;
 
-bool DisplayAvailable() {
+// The platform Qt is asked for: the user's explicit choice, or else X11.
+// This is an X11 program (on a Wayland desktop it runs under XWayland): on
+// Qt's Wayland platform, embedding, the X screen saver and full-screen
+// placement would not work.
+std::string ChosenPlatform() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return true;
+  return platform && *platform ? platform : "xcb";
+}
+
+bool DisplayAvailable(const std::string& platform) {
+  if (platform.compare(0, 3, "xcb") != 0) return true;
   const char* display = std::getenv("DISPLAY");
   return display && *display;
 }
@@ -30,8 +38,11 @@ void SetApplicationArguments(int argc, char** argv) {
 
 QApplication& EnsureApplication() {
   if (!g_application) {
-    if (!DisplayAvailable()) {
-      std::fprintf(stderr, "Halvorine: no display to show windows on (DISPLAY is not set).\n");
+    const std::string platform = ChosenPlatform();
+    if (!DisplayAvailable(platform)) {
+      std::fprintf(stderr,
+                   "Halvorine: no X display to show windows on (DISPLAY is not set); "
+                   "on a Wayland desktop it needs XWayland.\n");
       std::exit(1);
     }
     static char program_name[] = "Tavrin.scr";
@@ -42,7 +53,14 @@ QApplication& EnsureApplication() {
     }
     QCoreApplication::setApplicationName("Halvorine");
     QCoreApplication::setOrganizationName("Orrindale");
+    // Asked for through the environment only while Qt starts: programs we
+    // start (the web browser) keep the user's own choice.
+    const char* user_choice = std::getenv("QT_QPA_PLATFORM");
+    std::string saved = user_choice ? user_choice : "";
+    ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
     g_application = new QApplication(g_argc, g_argv);
+    if (user_choice) ::setenv("QT_QPA_PLATFORM", saved.c_str(), 1);
+    else ::unsetenv("QT_QPA_PLATFORM");
   }
   return *g_application;
 }

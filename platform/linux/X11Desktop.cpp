@@ -10,6 +10,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/linux/QtApplication.h"
+#include "platform/linux/X11Screen.h"
 #include "platform/linux/XScreenSaverSuspend.h"
 
 namespace halvorine::platform {
@@ -58,23 +59,32 @@ class X11Desktop final : public Desktop {
 
   void SetCursorPos(int x, int y) override {
     EnsureApplication();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect area = screen->geometry();
-      QCursor::setPos(screen, std::clamp(x, area.left(), area.right()),
-                      std::clamp(y, area.top(), area.bottom()));
-    }
+    std::vector<PixelRect> monitors = Monitors();
+    if (monitors.empty()) return;
+    const PixelRect& primary = monitors.front();
+    // Real pixels: with the toolkit's scaling on, its own coordinates could
+    // not name the last column or row.
+    WarpX11Pointer(XDisplay(), std::clamp(x, primary.x, primary.x + primary.width - 1),
+                   std::clamp(y, primary.y, primary.y + primary.height - 1));
   }
 
   double ScreenWidthTwips() override { return ScreenTwips().width(); }
   double ScreenHeightTwips() override { return ScreenTwips().height(); }
 
- private:
-  QSizeF ScreenTwips() {
+  std::vector<PixelRect> Monitors() override {
     EnsureApplication();
+    return ListX11Monitors(XDisplay());
+  }
+
+ private:
+  // The primary monitor's size: its pixels at the desktop's dots per inch
+  // (the toolkit's logical dots times its scaling).
+  QSizeF ScreenTwips() {
+    std::vector<PixelRect> monitors = Monitors();
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {};
-    double twips_per_pixel = 1440.0 / screen->logicalDotsPerInch();
-    return QSizeF(screen->geometry().size()) * twips_per_pixel;
+    if (monitors.empty() || !screen) return {};
+    double twips_per_pixel = 1440.0 / (screen->logicalDotsPerInch() * screen->devicePixelRatio());
+    return QSizeF(monitors.front().width, monitors.front().height) * twips_per_pixel;
   }
 
   int display_count_ = 0;

@@ -5,7 +5,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -54,10 +56,15 @@ std::optional<QSize> X11WindowSize(std::uint32_t window_id) {
   return size;
 }
 
-void EmbedWindow(QWindow* window, std::uint32_t host, QSize size) {
+QSize EmbedWindow(QWindow* window, std::uint32_t host, QSize size) {
   // fromWinId reports 0 x 0 for a foreign window: the size comes from the caller.
   window->setParent(QWindow::fromWinId(host));
-  window->setGeometry(0, 0, size.width(), size.height());
+  // With Qt's scaling on, its pixels are larger than the display's: round up
+  // so that the whole host is covered.
+  const qreal ratio = window->screen() ? window->screen()->devicePixelRatio() : 1.0;
+  QSize scaled(static_cast<int>(std::ceil(size.width() / ratio)), static_cast<int>(std::ceil(size.height() / ratio)));
+  window->setGeometry(0, 0, scaled.width(), scaled.height());
+  return scaled;
 }
 
 void WatchForDestruction(QWindow* window, std::function<void()> on_destroyed) {

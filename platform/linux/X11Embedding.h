@@ -13,8 +13,10 @@ namespace halvorine::platform {
 // The size of the X window with this id, or nothing when the id names no window.
 std::optional<QSize> X11WindowSize(std::uint32_t window_id);
 
-// Makes `window` a child of the X window `host`, at 0,0 and of `size`.
-void EmbedWindow(QWindow* window, std::uint32_t host, QSize size);
+// Makes `window` a child of the X window `host`, at 0,0 and covering `size`
+// (the host's size in the display's pixels). Gives back that size in Qt's
+// scaled pixels, which the window now has.
+QSize EmbedWindow(QWindow* window, std::uint32_t host, QSize size);
 
 // Calls `on_destroyed` once the X server has destroyed `window` (its host went away).
 void WatchForDestruction(QWindow* window, std::function<void()> on_destroyed);

@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/linux/gl/GLResources.h"
 
@@ -19,10 +20,32 @@ GLint FilterOf(std::uint32_t filter) { return filter == D3DTEXF_POINT ? GL_NEARE
 
 }  // namespace
 
+std::vector<GLView> ViewsForMonitors(const std::vector<PixelRect>& monitors, const PixelRect& window) {
+  std::vector<GLView> views;
+  if (monitors.empty()) return views;
+  const PixelRect& primary = monitors.front();
+  const double primary_x = primary.x + primary.width / 2.0, primary_y = primary.y + primary.height / 2.0;
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const PixelRect& m = monitors[i];
+    GLView view;
+    view.left = m.x - window.x;
+    view.top = m.y - window.y;
+    view.width = m.width;
+    view.height = m.height;
+    view.primary = i == 0;
+    view.across = (m.x + m.width / 2.0 - primary_x) / primary.width;
+    view.down = (m.y + m.height / 2.0 - primary_y) / primary.height;
+    view.width_share = static_cast<double>(m.width) / primary.width;
+    view.height_share = static_cast<double>(m.height) / primary.height;
+    views.push_back(view);
+  }
+  return views;
+}
+
 bool GLContext::MakeCurrent() { return context && window && context->makeCurrent(window); }
 
-GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation)
-    : context_(std::move(context)), pace_(pace_presentation) {
+GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<GLView> views)
+    : context_(std::move(context)), pace_(pace_presentation), views_(std::move(views)) {
   D3DXMatrixIdentity(&world_);
   D3DXMatrixIdentity(&view_);
   D3DXMatrixIdentity(&projection_);
@@ -82,10 +105,7 @@ HRESULT GLDevice::Clear(std::uint32_t count, const void* rects, std::uint32_t fl
   if (count != 0 || rects) return D3DERR_INVALIDCALL;  // whole-target clears only
   if (!Usable() || !context_->MakeCurrent()) return D3DERR_DEVICELOST;
   QOpenGLFunctions_2_1* f = context_->f;
-  QWindow* window = context_->window;
-  qreal ratio = window->devicePixelRatio();
-  f->glViewport(0, 0, static_cast<GLsizei>(window->width() * ratio), static_cast<GLsizei>(window->height() * ratio));
-  GLbitfield mask = 0;
+  GLbitfield mask = 0;  // clears the whole window, every monitor's part
   if (flags & D3DCLEAR_TARGET) {
     f->glClearColor(((color >> 16) & 255) / 255.0f, ((color >> 8) & 255) / 255.0f, (color & 255) / 255.0f, 1.0f);
     mask |= GL_COLOR_BUFFER_BIT;
@@ -123,17 +143,45 @@ HRESULT GLDevice::SetMaterial(const D3DMATERIAL8* material) {
   return D3D_OK;
 }
 
-bool GLDevice::PrepareDraw() {
-  if (!in_scene_ || !context_->MakeCurrent()) return false;
+void GLDevice::UseView(const GLView* view) {
   QOpenGLFunctions_2_1* f = context_->f;
+  QWindow* window = context_->window;
+  const qreal ratio = window->devicePixelRatio();
+  const auto window_width = static_cast<GLsizei>(window->width() * ratio);
+  const auto window_height = static_cast<GLsizei>(window->height() * ratio);
+  D3DXMATRIX projection = projection_, turn;
+  D3DXMatrixIdentity(&turn);
+  if (!view) {
+    f->glViewport(0, 0, window_width, window_height);
+  } else {
+    // OpenGL counts viewport rows from the bottom.
+    f->glViewport(view->left, window_height - view->top - view->height, view->width, view->height);
+    const float x_scale = projection_.m[0][0], y_scale = projection_.m[1][1];
+    if (!view->primary && x_scale > 0 && y_scale > 0) {
+      // Half fields of view of the primary, shared out by size and offset.
+      const double half_x = std::atan(1.0 / x_scale), half_y = std::atan(1.0 / y_scale);
+      projection.m[0][0] = static_cast<float>(1.0 / std::tan(std::min(half_x * view->width_share, 1.5)));
+      projection.m[1][1] = static_cast<float>(1.0 / std::tan(std::min(half_y * view->height_share, 1.5)));
+      D3DXMATRIX yaw, pitch;
+      D3DXMatrixRotationY(&yaw, static_cast<float>(-view->across * 2 * half_x));
+      D3DXMatrixRotationX(&pitch, static_cast<float>(-view->down * 2 * half_y));
+      D3DXMatrixMultiply(&turn, &yaw, &pitch);
+    }
+  }
   f->glMatrixMode(GL_PROJECTION);
   f->glLoadMatrixf(kDepthRangeFix);
   // Direct3D's row-major matrices read column-major are their transposes,
-  // which is what OpenGL's column vectors need: p x W x V becomes V' W' p.
-  f->glMultMatrixf(&projection_.m[0][0]);
+  // which is what OpenGL's column vectors need: p x W x V x T becomes T' V' W' p.
+  f->glMultMatrixf(&projection.m[0][0]);
   f->glMatrixMode(GL_MODELVIEW);
-  f->glLoadMatrixf(&view_.m[0][0]);
+  f->glLoadMatrixf(&turn.m[0][0]);
+  f->glMultMatrixf(&view_.m[0][0]);
   f->glMultMatrixf(&world_.m[0][0]);
+}
+
+bool GLDevice::PrepareDraw() {
+  if (!in_scene_ || !context_->MakeCurrent()) return false;
+  QOpenGLFunctions_2_1* f = context_->f;
 
   if (z_enable_) {
     f->glEnable(GL_DEPTH_TEST);

@@ -3,7 +3,9 @@
 // viewer sets, translated at each draw into OpenGL's fixed-function state.
 #include <QElapsedTimer>
 #include <memory>
+#include <vector>
 
+#include "platform/Desktop.h"
 #include "platform/graphics/Direct3D8.h"
 #include "platform/linux/gl/GLContext.h"
 
@@ -11,9 +13,27 @@ namespace halvorine::platform::gl {
 
 class GLTexture;
 
+// One monitor's part of a full-screen device's window. The primary monitor
+// shows the scene through the device's transforms as they are. Every other
+// monitor shows the same scene from the same place, turned by its offset
+// from the primary measured in the projection's field of view (one primary
+// width to the right: one field of view further round), so that the
+// monitors look like windows side by side into one scene.
+struct GLView {
+  int left = 0, top = 0, width = 0, height = 0;  // in the window's pixels, from its top-left
+  bool primary = true;
+  double across = 0, down = 0;               // the centre's offset from the primary's, in its widths and heights
+  double width_share = 1, height_share = 1;  // the size, relative to the primary's
+};
+
+// The views for a window that covers all the monitors: `monitors` in the
+// display's pixels, primary first, and `window` the rectangle they span.
+std::vector<GLView> ViewsForMonitors(const std::vector<PixelRect>& monitors, const PixelRect& window);
+
 class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_from_this<GLDevice> {
  public:
-  GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation);
+  // No views: the whole window is one view.
+  GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<GLView> views = {});
   ~GLDevice() override;
 
   d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;
@@ -30,14 +50,29 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
 
   // Puts the device's state into OpenGL before a draw; false outside a scene.
   bool PrepareDraw();
+  // Calls `draw` once for each view, with that view's viewport and transforms set.
+  template <typename Draw>
+  void ForEachView(Draw draw) {
+    if (views_.empty()) {
+      UseView(nullptr);
+      draw();
+      return;
+    }
+    for (const GLView& view : views_) {
+      UseView(&view);
+      draw();
+    }
+  }
   const std::shared_ptr<GLContext>& context() const { return context_; }
 
  private:
   bool Usable();
   void Pace();
+  void UseView(const GLView* view);
 
   std::shared_ptr<GLContext> context_;
   bool pace_;
+  std::vector<GLView> views_;
   bool in_scene_ = false;
   std::uint32_t fvf_ = 0;
   // Direct3D 8's defaults for everything the viewer does not set.

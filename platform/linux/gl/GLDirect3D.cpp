@@ -6,6 +6,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 #include <QScreen>
 #include <QWindow>
+#include <cmath>
 #include <fstream>
 
 #include "platform/graphics/Picture.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/gl/GLDevice.h"
 #include "platform/linux/gl/GLGraphics.h"
 #include "platform/linux/gl/GLResources.h"
+#include "platform/linux/X11Screen.h"
 #include "platform/linux/gl/XDisplayModes.h"
 
 namespace halvorine::platform {
@@ -41,19 +43,55 @@ std::uint32_t FormatForDepth(std::uint32_t depth) {
   return D3DFMT_UNKNOWN;
 }
 
+void* XlibDisplay() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? static_cast<void*>(x11->display()) : nullptr;
+}
+
+// Places a full-screen window over all the monitors (in the display's own
+// pixels, whatever Qt's scaling) and gives back each monitor's view. Without
+// a window manager a plain full-screen request would leave the window at
+// 0 x 0, so the geometry is set first.
+std::vector<gl::GLView> CoverAllMonitors(QWindow* window) {
+  std::vector<PixelRect> monitors = ListX11Monitors(XlibDisplay());
+  QScreen* screen = window->screen();
+  const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+  if (monitors.empty() && screen) {  // not on X11
+    QRect area = screen->geometry();
+    monitors.push_back({static_cast<int>(area.x() * ratio), static_cast<int>(area.y() * ratio),
+                        static_cast<int>(std::lround(area.width() * ratio)),
+                        static_cast<int>(std::lround(area.height() * ratio))});
+  }
+  if (monitors.empty()) return {};
+  PixelRect all = monitors.front();
+  for (const PixelRect& m : monitors) {
+    int right = std::max(all.x + all.width, m.x + m.width), bottom = std::max(all.y + all.height, m.y + m.height);
+    all.x = std::min(all.x, m.x);
+    all.y = std::min(all.y, m.y);
+    all.width = right - all.x;
+    all.height = bottom - all.y;
+  }
+  const QRect logical(static_cast<int>(std::floor(all.x / ratio)), static_cast<int>(std::floor(all.y / ratio)),
+                      static_cast<int>(std::ceil(all.width / ratio)), static_cast<int>(std::ceil(all.height / ratio)));
+  window->setGeometry(logical);
+  window->showFullScreen();
+  if (window->geometry() != logical) window->setGeometry(logical);
+  SpanFullScreenWindow(XlibDisplay(), window->winId());
+  window->requestActivate();
+  return gl::ViewsForMonitors(monitors, all);
+}
+
 class GLDirect3D final : public IDirect3D8 {
  public:
   explicit GLDirect3D(GLGraphicsOptions options) : options_(options) {
-    void* display = nullptr;
-    if (auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
-      display = x11->display();
-    for (const XDisplayMode& mode : ListXDisplayModes(display))
+    for (const XDisplayMode& mode : ListXDisplayModes(XlibDisplay()))
       modes_.push_back({mode.width, mode.height, mode.refresh_hz, FormatForDepth(mode.depth)});
-    if (modes_.empty()) {  // not on X11: the screen Qt reports
-      if (QScreen* screen = QGuiApplication::primaryScreen())
-        modes_.push_back({static_cast<std::uint32_t>(screen->size().width()),
-                          static_cast<std::uint32_t>(screen->size().height()),
+    if (modes_.empty()) {  // not on X11: the screen Qt reports, in its real pixels
+      if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QSize size = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+        modes_.push_back({static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height()),
                           static_cast<std::uint32_t>(screen->refreshRate()), FormatForDepth(screen->depth())});
+      }
     }
   }
 
@@ -95,14 +133,10 @@ class GLDirect3D final : public IDirect3D8 {
                                                                                  : focus_window);
     if (adapter != 0 || type != D3DDEVTYPE_HAL || !window || !parameters || !device) return D3DERR_INVALIDCALL;
     if (window->surfaceType() != QSurface::OpenGLSurface) return D3DERR_INVALIDCALL;
-    // Full screen: cover the whole screen (without a window manager a plain
-    // full-screen request would leave the window at 0 x 0). A window placed
-    // inside another program's window keeps the place it was given there.
-    if (!parameters->Windowed && !window->parent()) {
-      if (QScreen* screen = window->screen()) window->setGeometry(screen->geometry());
-      window->showFullScreen();
-      window->requestActivate();
-    }
+    // Full screen: cover every monitor. A window placed inside another
+    // program's window keeps the place it was given there.
+    std::vector<gl::GLView> views;
+    if (!parameters->Windowed && !window->parent()) views = CoverAllMonitors(window);
     // Wait (briefly) until the window can be drawn into.
     QElapsedTimer waited;
     waited.start();
@@ -115,7 +149,7 @@ class GLDirect3D final : public IDirect3D8 {
     if (!context->context->create() || !context->MakeCurrent()) return D3DERR_NOTAVAILABLE;
     context->f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context->context.get());
     if (!context->f) return D3DERR_NOTAVAILABLE;
-    *device = std::make_shared<gl::GLDevice>(context, options_.pace_presentation);
+    *device = std::make_shared<gl::GLDevice>(context, options_.pace_presentation, std::move(views));
     return D3D_OK;
   }
 

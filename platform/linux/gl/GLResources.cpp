@@ -82,7 +82,7 @@ HRESULT GLMesh::DrawSubset(std::uint32_t attribute_id) {
   f->glVertexPointer(3, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(XVertex, position)));
   f->glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(XVertex, normal)));
   f->glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(offsetof(XVertex, uv)));
-  f->glDrawArrays(GL_TRIANGLES, range->second.first, range->second.second);
+  device_->ForEachView([&] { f->glDrawArrays(GL_TRIANGLES, range->second.first, range->second.second); });
   f->glBindBuffer(GL_ARRAY_BUFFER, 0);
   return f->glGetError() == GL_NO_ERROR ? D3D_OK : E_FAIL;
 }

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "platform/linux/X11Screen.h"
+
 namespace halvorine::platform {
 
 std::vector<XDisplayMode> ListXDisplayModes(void* xlib_display) {
@@ -13,8 +15,12 @@ std::vector<XDisplayMode> ListXDisplayModes(void* xlib_display) {
   if (!display) return modes;
   int screen = DefaultScreen(display);
   auto depth = static_cast<std::uint32_t>(DefaultDepth(display, screen));
-  XDisplayMode current{static_cast<std::uint32_t>(DisplayWidth(display, screen)),
-                       static_cast<std::uint32_t>(DisplayHeight(display, screen)), 60, depth};
+  // The current mode is the primary monitor's: with several monitors the
+  // screen spans them all.
+  std::vector<PixelRect> monitors = ListX11Monitors(display);
+  if (monitors.empty()) return modes;
+  XDisplayMode current{static_cast<std::uint32_t>(monitors.front().width),
+                       static_cast<std::uint32_t>(monitors.front().height), 60, depth};
   modes.push_back(current);
 
   int event_base = 0, error_base = 0;

@@ -10,8 +10,8 @@ struct XDisplayMode {
   std::uint32_t width, height, refresh_hz, depth;
 };
 
-// The modes of the screen's outputs, the current one first; when XRandR
-// cannot tell, the screen's current size alone.
+// The modes of the screen's outputs, the primary monitor's current one
+// first; when XRandR cannot tell, that one alone. In the display's pixels.
 std::vector<XDisplayMode> ListXDisplayModes(void* xlib_display);
 
 }  // namespace halvorine::platform

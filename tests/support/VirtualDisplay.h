@@ -1,0 +1,37 @@
+#pragma once
+// X servers of a test's own: an Xvfb of a given size, or an Xephyr with
+// several monitors (Xinerama heads) shown on another display. While one is
+// current, DISPLAY names it, for this process and the programs it starts.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+
+namespace halvorine::test {
+
+class VirtualDisplay {
+ public:
+  // An Xvfb screen of width x height (24 bits), with RandR.
+  static std::unique_ptr<VirtualDisplay> Xvfb(int width, int height);
+  // An Xephyr shown on `host`, with one Xinerama head per entry of `heads`
+  // ("1280x720"), side by side from the left.
+  static std::unique_ptr<VirtualDisplay> Xephyr(const VirtualDisplay& host, const std::vector<std::string>& heads);
+  ~VirtualDisplay();  // restores DISPLAY and stops the server
+
+  const std::string& name() const { return name_; }
+  bool ok() const { return !name_.empty(); }
+  // Makes DISPLAY name this server (until destruction).
+  void MakeCurrent();
+
+ private:
+  VirtualDisplay() = default;
+  static std::unique_ptr<VirtualDisplay> Start(const std::vector<std::string>& argv,
+                                               const std::vector<std::string>& environment);
+  std::unique_ptr<Process> server_;
+  std::string name_;
+  std::string saved_display_;
+  bool current_ = false;
+};
+
+}  // namespace halvorine::test
