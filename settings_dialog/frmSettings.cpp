@@ -1,6 +1,7 @@
 #include "settings_dialog/frmSettings.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -13,9 +14,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextEdit>
+#include <utility>
 
 #include "ProductInfo.h"
 #include "settings/SettingsSchema.h"
+#include "settings_dialog/StoredText.h"
 #include "settings_dialog/modHTMLLink.h"
 
 namespace halvorine {
@@ -71,9 +74,16 @@ class LinkLabel final : public QLabel {
   std::function<void()> on_click;
 
  protected:
+  // A double-click is one click, then the double-click: the release that
+  // ends the double-click is not a second click.
+  void mouseDoubleClickEvent(QMouseEvent*) override { ends_double_click_ = true; }
   void mouseReleaseEvent(QMouseEvent* event) override {
+    if (std::exchange(ends_double_click_, false)) return;
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && on_click) on_click();
   }
+
+ private:
+  bool ends_double_click_ = false;
 };
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect where, const QFont& font,
@@ -119,7 +129,7 @@ frmSettings::frmSettings() {
     dialog.setNameFilter(filter);
     dialog.selectNameFilter(filter);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first().toStdString();
+    return QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   };
   show_refusal = [this](const std::string& text, const std::string& title) {
     QMessageBox::critical(this, QString::fromStdString(title), QString::fromStdString(text));
@@ -209,6 +219,7 @@ void frmSettings::CreateControls() {
     auto index = static_cast<std::int16_t>(i);
     // Chosen by the user (mouse or keys) or by the load step: written either way.
     connect(option, &QRadioButton::toggled, this, [this, index](bool checked) {
+      UpdateOptionTabStop();
       if (checked) optImageResolution_Click(index);
     });
     optImageResolution_[static_cast<std::size_t>(i)] = option;
@@ -265,6 +276,7 @@ void frmSettings::CreateControls() {
   order.push_back(txtMP3FileName_);
   for (int i = 20; i < 40; ++i) order.push_back(txtImageFile_[static_cast<std::size_t>(i)]);
   for (std::size_t i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+  UpdateOptionTabStop();
 }
 
 void frmSettings::Form_Load() {
@@ -272,10 +284,10 @@ void frmSettings::Form_Load() {
       QString("Version %1.%2").arg(product::kMajorVersion).arg(product::kMinorVersion));
   for (int i = 0; i < 40; ++i) {
     QLineEdit* box = txtImageFile_[static_cast<std::size_t>(i)];
-    box->setText(QString::fromStdString(ReadSettingText(ImageFileName(i))));
+    box->setText(TextFromBytes(ReadSettingText(ImageFileName(i))));
     box->setCursorPosition(static_cast<int>(box->text().size()));  // the file name in view
   }
-  txtMP3FileName_->setText(QString::fromStdString(ReadSettingText(kMP3File)));
+  txtMP3FileName_->setText(TextFromBytes(ReadSettingText(kMP3File)));
   txtMP3FileName_->setCursorPosition(static_cast<int>(txtMP3FileName_->text().size()));
 
   // Selecting the stored option counts as choosing it: it is written back.
@@ -292,6 +304,17 @@ void frmSettings::Form_Load() {
   }
 }
 
+void frmSettings::UpdateOptionTabStop() {
+  // The option group is one stop of the focus order, as on the desktops the
+  // dialog comes from: Tab lands on the selected option (the first when none
+  // is), and the arrow keys move within the group.
+  std::size_t stop = 0;
+  for (std::size_t i = 0; i < optImageResolution_.size(); ++i)
+    if (optImageResolution_[i] && optImageResolution_[i]->isChecked()) stop = i;
+  for (std::size_t i = 0; i < optImageResolution_.size(); ++i)
+    if (optImageResolution_[i]) optImageResolution_[i]->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
 void frmSettings::ChooseFileFor(QLineEdit* box, Picker picker) {
   PickerTexts texts = TextsFor(picker);
   std::optional<std::string> chosen = choose_file ? choose_file(texts) : std::nullopt;
@@ -300,7 +323,7 @@ void frmSettings::ChooseFileFor(QLineEdit* box, Picker picker) {
     show_refusal(texts.refusal, "File Type Error");
     return;
   }
-  box->setText(QString::fromStdString(*chosen));
+  box->setText(TextFromBytes(*chosen));
   box->setCursorPosition(static_cast<int>(box->text().size()));
   // Nothing is written here: the box writes its text when it loses the focus.
 }
@@ -312,10 +335,10 @@ void frmSettings::txtImageFile_DblClick(std::int16_t index) {
 void frmSettings::txtMP3FileName_DblClick() { ChooseFileFor(txtMP3FileName_, Picker::kMusic); }
 
 void frmSettings::txtImageFile_LostFocus(std::int16_t index) {
-  WriteSettingText(ImageFileName(index), txtImageFile_[static_cast<std::size_t>(index)]->text().toStdString());
+  WriteSettingText(ImageFileName(index), BytesFromText(txtImageFile_[static_cast<std::size_t>(index)]->text()));
 }
 
-void frmSettings::txtMP3FileName_LostFocus() { WriteSettingText(kMP3File, txtMP3FileName_->text().toStdString()); }
+void frmSettings::txtMP3FileName_LostFocus() { WriteSettingText(kMP3File, BytesFromText(txtMP3FileName_->text())); }
 
 void frmSettings::optImageResolution_Click(std::int16_t index) { WriteSettingText(kImageResolution, std::to_string(index)); }
 

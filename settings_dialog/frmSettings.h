@@ -46,6 +46,7 @@ class frmSettings final : public QWidget {
   void Form_Load();
   // The shared double-click rule of the picture and music boxes.
   void ChooseFileFor(QLineEdit* box, Picker picker);
+  void UpdateOptionTabStop();
   QRect Twips(int left, int top, int width, int height) const;
 
   double pixels_per_twip_;

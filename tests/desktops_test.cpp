@@ -133,6 +133,7 @@ TEST_F(Desktops, EveryMonitorShowsThePanoramaContinuingAcrossTheSeams) {
   Capture("xdotool mousemove 100 100");
   auto viewer = StartViewer(x, 2560, 720);
   ASSERT_TRUE(viewer->Running());
+  EXPECT_FALSE(x.PointerVisible()) << "the pointer shows";
   Picture shot = x.GrabScreen();
   shot.Save("/tmp/halvorine-two-monitors.png");
   std::size_t magenta = 0;

@@ -92,18 +92,38 @@ TEST_F(SettingsDialogProcess, DoubleClickOpensTheFileDialogAndTypedPathsAreKept)
   EXPECT_EQ(TextUpToNul(Raw("ImageFile3")), "/pictures/typed in.jpg");
 }
 
-TEST_F(SettingsDialogProcess, TheHelpLinkReachesTheBrowser) {
+TEST_F(SettingsDialogProcess, TabbingKeepsStoredBytesAndLandsOnTheChosenOption) {
+  CreateKeyAndWrite(kImageResolution, "2");
+  WriteSettingText("ImageFile19", "/pictures/caf\xe9.jpg");  // made on a Latin-1 system
+  auto program = Start();
+  // Into box 19 (row 4, column 3), Tab on into the options, Space there.
+  Xdotool("mousemove " + At(1320 + 3 * 1440 + 600, 3000 + 4 * 360 + 140) + " click 1");
+  Xdotool("key --delay 100 Tab space");
+  std::this_thread::sleep_for(300ms);
+  x_.CloseWindow(window_);
+  ASSERT_TRUE(program->Wait(10s));
+  Reconnect();
+  EXPECT_EQ(TextUpToNul(Raw("ImageFile19")), "/pictures/caf\xe9.jpg");
+  EXPECT_EQ(TextUpToNul(Raw(kImageResolution)), "2") << "Tab landed on another option than the chosen one";
+}
+
+TEST_F(SettingsDialogProcess, TheHelpLinkReachesTheBrowserOncePerClick) {
   TempDir dir;
   std::string browser = dir / "browser.sh", received = dir / "received";
-  std::ofstream(browser) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << received << "'\n";
+  std::ofstream(browser) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << received << "'\n";
   ::chmod(browser.c_str(), 0755);
   ::setenv("BROWSER", browser.c_str(), 1);
   auto program = Start();
   ::unsetenv("BROWSER");
-  Xdotool("mousemove " + At(7200 + 1300, 6480 + 120) + " click 1");
-  ASSERT_TRUE(WaitFor([&] { return !Capture("cat '" + received + "' 2>/dev/null").empty(); }, 10s))
-      << "the browser was not started";
-  EXPECT_EQ(Capture("cat '" + received + "'"), "http://www.orrindale.com/MirelloHelp.htm");
+  auto opened = [&] { return Capture("cat '" + received + "' 2>/dev/null"); };
+  const std::string page = "http://www.orrindale.com/MirelloHelp.htm\n";
+  // A double-click opens the page once, as a click does.
+  Xdotool("mousemove " + At(7200 + 1300, 6480 + 120) + " click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitFor([&] { return !opened().empty(); }, 10s)) << "the browser was not started";
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(opened(), page);
+  Xdotool("click 1");
+  ASSERT_TRUE(WaitFor([&] { return opened() == page + page; }, 10s)) << opened();
   EXPECT_TRUE(program->Running()) << "the dialog stays open";
   x_.CloseWindow(window_);
   program->Wait(10s);

@@ -180,6 +180,27 @@ TEST_F(SettingsDialog, LeavingABoxWritesItsTextEveryTime) {
   EXPECT_EQ(Text(kMP3File), "/music/song.MP3");
 }
 
+TEST_F(SettingsDialog, StoredPathsInAnyEncodingAreWrittenBackByteForByte) {
+  const std::string paths[] = {
+      "/pictures/caf\xe9.jpg",                  // Latin-1
+      "/pictures/\xff\xfe\x80.bmp",              // no encoding at all
+      "/pictures/\xc3\xa9t\xc3\xa9/\xe2\x82\xac.jpg",  // UTF-8: shown as its characters
+      "/pictures/\xed\xb2\x80.jpg",              // an encoded surrogate is not UTF-8
+      "/pictures/\xf0\x9f\x8c\x84.jpg",           // a character beyond 16 bits
+      "/p/\xc3.jpg",                             // a sequence cut short
+  };
+  for (int i = 0; i < 6; ++i) WriteSettingText(ImageFileName(i), paths[i]);
+  WriteSettingText(kMP3File, "/music/\xe4\xf6\xfc.mp3");
+  Open();
+  EXPECT_EQ(Box(2)->text(), QString::fromUtf8("/pictures/\xc3\xa9t\xc3\xa9/\xe2\x82\xac.jpg"));
+  Focus(Box(0));
+  for (int i = 0; i < 6; ++i) Tab();
+  Focus(Find<QLineEdit>("txtMP3FileName"));
+  Tab();
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Text(ImageFileName(i)), paths[i]) << i;
+  EXPECT_EQ(Text(kMP3File), "/music/\xe4\xf6\xfc.mp3");
+}
+
 TEST_F(SettingsDialog, ChoosingAnOptionWritesIt) {
   Open();
   QTest::mouseClick(Option(0), Qt::LeftButton);
@@ -268,19 +289,35 @@ TEST_F(SettingsDialog, TabFollowsTheFocusOrder) {
   Open();
   std::vector<QString> expected{"Text1_2", "cmdClose"};
   for (int i = 0; i < 20; ++i) expected.push_back(QString("txtImageFile_%1").arg(i));
-  expected.push_back("optImageResolution_0");  // the option group (no option chosen yet)
+  // The option group is one stop: the first option while none is chosen.
+  expected.push_back("optImageResolution_0");
+  expected.push_back("txtMP3FileName");
+  expected.push_back("txtImageFile_20");
   QStringList seen;
   for (std::size_t i = 0; i < expected.size(); ++i) {
     Tab();
     seen << QApplication::focusWidget()->objectName();
   }
   EXPECT_EQ(seen, QStringList(expected.begin(), expected.end()));
-  // Past the options: the music box, then boxes 20 to 39.
-  Focus(Option(2));
+}
+
+TEST_F(SettingsDialog, TabbingIntoTheOptionsLandsOnTheChosenOne) {
+  WriteSettingText(kImageResolution, "2");
+  Open();
+  Focus(Box(19));
+  Tab();
+  EXPECT_EQ(QApplication::focusWidget(), Option(2));
   Tab();
   EXPECT_EQ(QApplication::focusWidget()->objectName(), "txtMP3FileName");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), Option(2)) << "Shift+Tab from the music box";
+  // The arrow keys move within the group and choose; Tab then comes back to the new choice.
+  QTest::keyClick(Option(2), Qt::Key_Left);
+  EXPECT_TRUE(Option(1)->isChecked());
+  EXPECT_EQ(Text(kImageResolution), "1");
+  Focus(Box(19));
   Tab();
-  EXPECT_EQ(QApplication::focusWidget()->objectName(), "txtImageFile_20");
+  EXPECT_EQ(QApplication::focusWidget(), Option(1));
 }
 
 TEST_F(SettingsDialog, ControlsStandWhereTheLayoutPutsThem) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -103,6 +105,70 @@ TEST_F(ViewerProcess, ShowsThePanoramaInALanguageWithADecimalComma) {
   ExpectPanorama(x_.GrabScreen());
   Key("Escape");
   ExpectEndedCleanly(*viewer);
+}
+
+TEST_F(ViewerProcess, KeysTypedWhileTheWindowComesUpAreActedOnInTheFirstFrame) {
+  // A window manager that maps the window only once the viewer has asked for
+  // the whole screen: the keys reach the program while it sets up its device.
+  struct Case {
+    std::vector<std::string> keys;
+    bool ends;
+  };
+  const Case cases[] = {{{"Escape"}, true}, {{"Down", "Up", "Down"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.front());
+    std::unique_ptr<Process> viewer;
+    {
+      LateMappingWindowManager manager;
+      viewer = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/S"});
+      window_ = manager.AwaitWindow("Loading Halvorine...", x_.ScreenWidth(), x_.ScreenHeight(), 20000);
+      ASSERT_NE(window_, 0u) << "the viewer never asked for the whole screen";
+      manager.MapAndType(window_, c.keys);
+    }
+    if (c.ends) {
+      ExpectEndedCleanly(*viewer);
+      continue;
+    }
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(viewer->Running()) << "the run ended";
+    ExpectPanorama(x_.GrabScreen());
+    Key("Escape");
+    ExpectEndedCleanly(*viewer);
+  }
+}
+
+TEST_F(ViewerProcess, RunningOutOfMemoryEndsTheRunCleanly) {
+  // At "Maximum", a large photo in the second and third panoramas.
+  TempDir dir;
+  std::string photo = dir / "large.jpg";
+  ASSERT_EQ(std::system(("(printf 'P6 12000 12000 255\\n'; head -c 432000000 /dev/zero) | cjpeg -quality 75 > '" +
+                         photo + "'").c_str()),
+            0);
+  WriteSettingText(kImageResolution, "2");
+  for (int n : {4, 8}) WriteSettingText(ImageFileName(n), photo);
+  auto viewer = StartViewer();
+  ASSERT_TRUE(viewer->Running());
+  // From now on the viewer may use only a little more memory than it holds:
+  // a new panorama's textures alone need more.
+  long size_kb = 0;
+  std::ifstream status("/proc/" + std::to_string(viewer->pid()) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) size_kb = std::stol(line.substr(7));
+  ASSERT_GT(size_kb, 0);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(size_kb + 48 * 1024) * 1024;
+  ASSERT_EQ(::prlimit(viewer->pid(), RLIMIT_AS, &limit, nullptr), 0);
+  for (int i = 0; i < 2 && viewer->Running(); ++i) {
+    Key("Down");
+    std::this_thread::sleep_for(1500ms);
+  }
+  auto ended = viewer->Wait(10s);
+  ASSERT_TRUE(ended) << "still running (a message box over the frozen screen?)";
+  EXPECT_EQ(ended->signal, 0) << "killed by a signal";
+  EXPECT_EQ(ended->exit_code, 1) << "not the error path";
+  EXPECT_TRUE(x_.FindWindows("Loading Halvorine...").empty());
+  EXPECT_TRUE(x_.FindWindows("Halvorine").empty()) << "a message box was shown";
+  EXPECT_TRUE(x_.PointerVisible()) << "the pointer was not shown again";
 }
 
 TEST_F(ViewerProcess, MovingOrClickingTheMouseEndsIt) {

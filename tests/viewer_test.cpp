@@ -333,6 +333,39 @@ TEST_F(ViewerTest, AFailedPresentationEndsTheRunThroughTheErrorPath) {
   EXPECT_EQ(platform_.screen_saver_on, 1);
 }
 
+TEST_F(ViewerTest, RunningOutOfMemoryEndsTheRunThroughTheErrorPath) {
+  // Reported by the graphics layer, or thrown on its way.
+  for (bool thrown : {false, true}) {
+    SCOPED_TRACE(thrown ? "thrown" : "reported");
+    FakeGraphics graphics;
+    FakeViewerPlatform platform{graphics};
+    Viewer viewer{platform};
+    for (int p : {0, 1})
+      for (int t = 0; t < 4; ++t) {
+        WriteSettingText(ImageFileName(4 * p + t), Picture(p, t));
+        platform.existing_files.insert(Picture(p, t));
+      }
+    (thrown ? graphics.throwing : graphics.out_of_memory).insert(Picture(1, 2));
+    int frame = 0;
+    platform.on_events = [&] {
+      if (++frame == 3) viewer.Form_KeyUp(VK_DOWN, 0);  // on to the panorama that needs too much
+      if (frame > 10) viewer.Form_KeyDown(27, 0);
+    };
+    ProcessEnded ended{-1};
+    try {
+      viewer.Form_Load();
+    } catch (const ProcessEnded& e) {
+      ended = e;
+    }
+    EXPECT_EQ(ended.exit_code, 1) << "not the error path";
+    EXPECT_EQ(frame, 3);
+    EXPECT_EQ(platform.cursor_shows, 1);
+    EXPECT_EQ(platform.screen_saver_on, 1);
+    EXPECT_TRUE(platform.window_destroyed);
+    EXPECT_TRUE(platform.messages.empty());
+  }
+}
+
 TEST_F(ViewerTest, KeysEndTheRunExceptTheViewersOwn) {
   for (std::int16_t key : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_P}) {
     viewer_.state().Running = true;

@@ -10,7 +10,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
-  libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxinerama-dev libxss-dev libxext-dev libxfixes-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxinerama-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev
   libgtest-dev libgmock-dev
   # run
   libgl1-mesa-dri gstreamer1.0-plugins-base gstreamer1.0-plugins-good

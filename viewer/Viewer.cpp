@@ -50,7 +50,8 @@ void Viewer::Form_Load() {
     s_.RotationAngle = 220;
     s_.RotationSpeed = 0.05f;
     while (s_.Running) Frame();
-  } catch (const RuntimeError&) {
+  } catch (const std::exception&) {
+    // Any failure, running out of memory included: the error path.
     Teardown(1, /*stop_music=*/false);
   }
   Teardown(0, /*stop_music=*/true);
@@ -180,7 +181,7 @@ bool Viewer::Initialise() {
 
     CreateGeometry();
     return true;
-  } catch (const RuntimeError&) {
+  } catch (const std::exception&) {
     return false;
   }
 }
@@ -210,7 +211,7 @@ void Viewer::CreateGeometry() {
     s_.Materials.assign(static_cast<std::size_t>(s_.MaterialCount), D3DMATERIAL8{});
     s_.Textures.assign(static_cast<std::size_t>(std::max(s_.MaterialCount, 4)), nullptr);
     LoadTextures();
-  } catch (const RuntimeError&) {
+  } catch (const std::exception&) {
     // No mesh (or no first textures): the run goes on with a plain screen.
   }
 }
@@ -236,12 +237,16 @@ void Viewer::LoadTextures() {
     }
     Texture texture;
     const auto width = static_cast<std::uint32_t>(s_.TextureWidth), height = static_cast<std::uint32_t>(s_.TextureHeight);
-    // A picture that exists but cannot be decoded counts as missing: one bad
-    // file must not end every run that reaches it.
-    if (exists && !Failed(Use(s_.D3DX).CreateTextureFromFileEx(&device, path, width, height, D3DX_DEFAULT, 0,
-                                                                D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
-                                                                D3DX_FILTER_LINEAR, 0, &texture)))
-      found = true;
+    if (exists) {
+      HRESULT loaded = Use(s_.D3DX).CreateTextureFromFileEx(&device, path, width, height, D3DX_DEFAULT, 0,
+                                                            D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_LINEAR,
+                                                            D3DX_FILTER_LINEAR, 0, &texture);
+      // A picture that exists but cannot be decoded counts as missing: one
+      // bad file must not end every run that reaches it. Any other failure
+      // (no memory for it, the device) is a failure.
+      if (loaded != D3DXERR_INVALIDDATA) Check(loaded);
+      found = found || texture != nullptr;
+    }
     if (!texture)
       Check(Use(s_.D3DX).CreateTexture(&device, width, height, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
                                        &texture));

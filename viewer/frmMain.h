@@ -4,8 +4,10 @@
 // click events to the viewer and gives the viewer its window services.
 #include <QWindow>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/graphics/Direct3D8.h"
 #include "viewer/Viewer.h"
@@ -51,6 +53,13 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  // Runs an input handler: at once once the frames have begun, or else kept
+  // for the first frame's events. Input can arrive while the window is shown
+  // and the device made (the window system processes events then); acted on
+  // there, a key would be undone by the set-up or would load pictures
+  // before there is a device to load them for.
+  template <typename Handler>
+  void Input(Handler handler);
   // A failure inside a handler (a picture load on Up or Down) must not
   // unwind through the window system: it is kept and raised after the events.
   template <typename Handler>
@@ -62,6 +71,8 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   Viewer viewer_{*this};
   std::optional<Host> host_;
   bool host_gone_ = false;
+  bool frames_begun_ = false;
+  std::vector<std::function<void()>> early_input_;
   std::exception_ptr pending_failure_;
 };
 

@@ -1,5 +1,7 @@
 #include "support/FakeViewerPlatform.h"
 
+#include <new>
+
 namespace halvorine::test {
 namespace {
 
@@ -102,6 +104,8 @@ class FakeD3DX : public D3DX8 {
                                   std::uint32_t, std::uint32_t, Texture* texture) override {
     g_.loaded_pictures.push_back(path);
     if (g_.undecodable.count(path)) return D3DXERR_INVALIDDATA;
+    if (g_.out_of_memory.count(path)) return E_OUTOFMEMORY;
+    if (g_.throwing.count(path)) throw std::bad_alloc();
     *texture = std::make_shared<FakeTexture>(path, w, h);
     return D3D_OK;
   }

@@ -27,7 +27,9 @@ struct FakeGraphics {
   d3d::HRESULT caps_result = d3d::D3D_OK;
   std::uint32_t mesh_materials = 4;
   bool mesh_loads = true;
-  std::set<std::string> undecodable;  // picture paths whose decoding fails
+  std::set<std::string> undecodable;    // picture paths whose decoding fails
+  std::set<std::string> out_of_memory;  // pictures the layer has no memory for (E_OUTOFMEMORY)
+  std::set<std::string> throwing;       // pictures whose loading throws std::bad_alloc
   bool fail_present = false;
 
   // What happened.

@@ -5,8 +5,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/scrnsaver.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,5 +165,85 @@ bool X11Display::ScreenBlanked() {
 }
 
 void X11Display::Sync() { XSync(D(display_), False); }
+
+LateMappingWindowManager::LateMappingWindowManager() {
+  display_ = XOpenDisplay(nullptr);
+  if (!display_) {
+    ADD_FAILURE() << "no X display";
+    return;
+  }
+  XSelectInput(D(display_), DefaultRootWindow(D(display_)), SubstructureRedirectMask | SubstructureNotifyMask);
+  XSync(D(display_), False);
+}
+
+LateMappingWindowManager::~LateMappingWindowManager() {
+  if (!display_) return;
+  Display* d = D(display_);
+  for (unsigned long window : held_) XMapWindow(d, window);
+  XSelectInput(d, DefaultRootWindow(d), NoEventMask);
+  XSync(d, False);
+  XCloseDisplay(d);
+}
+
+void LateMappingWindowManager::Grant(void* raw) {
+  Display* d = D(display_);
+  auto* event = static_cast<XEvent*>(raw);
+  if (event->type == ConfigureRequest) {
+    const XConfigureRequestEvent& r = event->xconfigurerequest;
+    XWindowChanges changes{};
+    changes.x = r.x;
+    changes.y = r.y;
+    changes.width = r.width;
+    changes.height = r.height;
+    changes.border_width = r.border_width;
+    changes.sibling = r.above;
+    changes.stack_mode = r.detail;
+    XConfigureWindow(d, r.window, static_cast<unsigned>(r.value_mask), &changes);
+  } else if (event->type == MapRequest) {
+    held_.push_back(event->xmaprequest.window);
+  } else if (event->type == CirculateRequest) {
+    XCirculateSubwindows(d, event->xcirculaterequest.window,
+                         event->xcirculaterequest.place == PlaceOnTop ? RaiseLowest : LowerHighest);
+  }
+}
+
+unsigned long LateMappingWindowManager::AwaitWindow(const std::string& name, int width, int height,
+                                                    int timeout_ms) {
+  if (!display_) return 0;
+  Display* d = D(display_);
+  for (int waited = 0; waited < timeout_ms; waited += 5) {
+    while (XPending(d)) {
+      XEvent event;
+      XNextEvent(d, &event);
+      Grant(&event);
+    }
+    for (unsigned long window : held_) {
+      char* window_name = nullptr;
+      XWindowAttributes attributes;
+      bool named = XFetchName(d, window, &window_name) && window_name && name == window_name;
+      if (window_name) XFree(window_name);
+      if (named && XGetWindowAttributes(d, window, &attributes) && attributes.width == width &&
+          attributes.height == height)
+        return window;
+    }
+    ::usleep(5000);
+  }
+  return 0;
+}
+
+void LateMappingWindowManager::MapAndType(unsigned long window, const std::vector<std::string>& keys) {
+  Display* d = D(display_);
+  XGrabServer(d);
+  for (unsigned long held : held_) XMapWindow(d, held);
+  held_.clear();
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  for (const std::string& key : keys) {
+    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(key.c_str()));
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+  }
+  XUngrabServer(d);
+  XSync(d, False);
+}
 
 }  // namespace halvorine::test

@@ -60,4 +60,29 @@ class X11Display {
   void* display_;
 };
 
+// A window manager of the test's own that maps windows late: it grants every
+// other request at once, but holds each window's map back until the test
+// releases it. Between map and first frame a program must cope with input
+// arriving at any moment; this makes that moment one the test chooses.
+class LateMappingWindowManager {
+ public:
+  LateMappingWindowManager();  // on the display named by DISPLAY
+  ~LateMappingWindowManager();  // stops managing; held windows are mapped
+  LateMappingWindowManager(const LateMappingWindowManager&) = delete;
+  LateMappingWindowManager& operator=(const LateMappingWindowManager&) = delete;
+
+  // Grants requests until a window named `name` has asked to be mapped and
+  // to take the size width x height; returns it, or 0 after `timeout_ms`.
+  unsigned long AwaitWindow(const std::string& name, int width, int height, int timeout_ms);
+  // With the server grabbed, so that the program sees it all at once: maps
+  // the held windows, gives `window` the focus and types the keys into it
+  // (X key symbol names such as "Escape" or "Down").
+  void MapAndType(unsigned long window, const std::vector<std::string>& keys);
+
+ private:
+  void Grant(void* event);
+  void* display_;
+  std::vector<unsigned long> held_;
+};
+
 }  // namespace halvorine::test

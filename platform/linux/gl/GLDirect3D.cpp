@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <cmath>
 #include <fstream>
+#include <new>
 
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
@@ -161,8 +162,37 @@ class GLDirect3D final : public IDirect3D8 {
 
 class GLD3DX final : public D3DX8 {
  public:
-  HRESULT LoadMeshFromX(const std::string& path, std::uint32_t, IDirect3DDevice8* device, Mesh* mesh,
+  // Like D3DX, the loaders answer with a status, never an exception: a
+  // picture or mesh too large for the memory left is E_OUTOFMEMORY.
+  HRESULT LoadMeshFromX(const std::string& path, std::uint32_t options, IDirect3DDevice8* device, Mesh* mesh,
                         std::uint32_t* material_count) override {
+    return Guarded([&] { return LoadMesh(path, options, device, mesh, material_count); });
+  }
+
+  HRESULT CreateTextureFromFileEx(IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
+                                  std::uint32_t height, std::uint32_t mip_levels, std::uint32_t, std::uint32_t,
+                                  std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                  Texture* texture) override {
+    return Guarded([&] { return TextureFromFile(device, path, width, height, mip_levels, texture); });
+  }
+
+  HRESULT CreateTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels,
+                        std::uint32_t, std::uint32_t, std::uint32_t, Texture* texture) override {
+    return Guarded([&] { return BlankTexture(device, width, height, mip_levels, texture); });
+  }
+
+ private:
+  template <typename Load>
+  static HRESULT Guarded(Load load) {
+    try {
+      return load();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
+  static HRESULT LoadMesh(const std::string& path, std::uint32_t, IDirect3DDevice8* device, Mesh* mesh,
+                          std::uint32_t* material_count) {
     auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
     if (!gl_device || !mesh || !material_count) return D3DERR_INVALIDCALL;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -184,10 +214,8 @@ class GLD3DX final : public D3DX8 {
     return D3D_OK;
   }
 
-  HRESULT CreateTextureFromFileEx(IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
-                                  std::uint32_t height, std::uint32_t mip_levels, std::uint32_t, std::uint32_t,
-                                  std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                  Texture* texture) override {
+  static HRESULT TextureFromFile(IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
+                                 std::uint32_t height, std::uint32_t mip_levels, Texture* texture) {
     auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
     if (!gl_device || !texture) return D3DERR_INVALIDCALL;
     Image picture;
@@ -200,8 +228,8 @@ class GLD3DX final : public D3DX8 {
     return Upload(gl_device, std::move(picture), mip_levels, texture);
   }
 
-  HRESULT CreateTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels,
-                        std::uint32_t, std::uint32_t, std::uint32_t, Texture* texture) override {
+  static HRESULT BlankTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t mip_levels, Texture* texture) {
     auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
     if (!gl_device || !texture) return D3DERR_INVALIDCALL;
     // A blank texture is black: a quarter without a picture shows dark.
@@ -213,7 +241,6 @@ class GLD3DX final : public D3DX8 {
     return Upload(gl_device, std::move(blank), mip_levels, texture);
   }
 
- private:
   static HRESULT Upload(gl::GLDevice* device, Image top, std::uint32_t mip_levels, Texture* texture) {
     std::vector<Image> mips;
     if (mip_levels == 0 || mip_levels == D3DX_DEFAULT || mip_levels > 1) {
