@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
 #include "support/TempDir.h"
+#include "support/XFileForms.h"
 
 namespace halvorine::test {
 namespace {
@@ -129,13 +131,118 @@ Mesh Triangle { 3; 0;0;5;, 1;0;5;, 0;1;5;; 1; 3;0,1,2;; }
   EXPECT_FLOAT_EQ(mesh.corners[6].position[2], 5);
 }
 
+// The cylinder's text form, and that form saved as binary (32- and 64-bit
+// floats) and compressed, as other modelling programs save it.
+struct XForm {
+  std::string what, bytes;
+  bool as_saved_elsewhere;  // block sizes as D3DX writes them (the independent reader needs those)
+};
+std::vector<XForm> CylinderForms() {
+  const std::string text = ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x");
+  return {{"text", text, true},
+          {"binary, 32-bit floats", BinaryX(text, 32), true},
+          {"binary, 64-bit floats", BinaryX(text, 64), true},
+          {"compressed text", CompressedX(text), true},
+          {"compressed binary", CompressedX(BinaryX(text, 32)), true},
+          {"compressed binary, 64-bit floats", CompressedX(BinaryX(text, 64)), true},
+          // Small blocks reach back past the block before: the whole 32 KB is the dictionary.
+          {"compressed in small blocks", CompressedX(text, 1000), false}};
+}
+
+TEST(XFile, ReadsTheTextBinaryAndCompressedForms) {
+  auto forms = CylinderForms();
+  XMeshData reference;
+  std::string error;
+  ASSERT_TRUE(ParseXFile(forms[0].bytes, &reference, &error)) << error;
+  TempDir dir;
+  for (const XForm& form : forms) {
+    SCOPED_TRACE(form.what);
+    XMeshData mesh;
+    ASSERT_TRUE(ParseXFile(form.bytes, &mesh, &error)) << error;
+    ASSERT_EQ(mesh.corners.size(), reference.corners.size());
+    EXPECT_EQ(mesh.attributes, reference.attributes);
+    EXPECT_EQ(mesh.material_count, reference.material_count);
+    for (std::size_t i = 0; i < mesh.corners.size(); ++i)
+      for (int k = 0; k < 3; ++k) ASSERT_FLOAT_EQ(mesh.corners[i].position[k], reference.corners[i].position[k]);
+    if (!form.as_saved_elsewhere) continue;
+    // An independent reader takes the same file the same way.
+    std::string file = dir / "form.x";
+    std::ofstream(file, std::ios::binary) << form.bytes;
+    std::string info;
+    if (FILE* pipe = ::popen(("assimp info '" + file + "' 2>&1").c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) info.append(buffer, n);
+      ::pclose(pipe);
+    }
+    EXPECT_NE(info.find("Faces:              256"), std::string::npos) << info.substr(0, 600);
+  }
+}
+
+TEST(XFile, RefusesDamagedCompressedFiles) {
+  const std::string packed = CompressedX(BinaryX(ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x"), 32), 4000);
+  auto with = [&](std::size_t at, char byte) {
+    std::string damaged = packed;
+    damaged[at] = byte;
+    return damaged;
+  };
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut in a block", packed.substr(0, packed.size() - 100)},
+      {"cut in a block header", packed.substr(0, 22)},
+      {"no size", packed.substr(0, 18)},
+      {"a size too small", with(16, 10)},
+      {"a size too large", with(19, 0x7F)},
+      {"a block without its signature", with(24, 'X')},
+      {"deflate data changed", with(40, static_cast<char>(packed[40] ^ 0x55))},
+      {"a block larger than 32 KB", with(21, static_cast<char>(0x90))},
+  };
+  for (const auto& [what, bytes] : cases) {
+    XMeshData mesh;
+    std::string error;
+    EXPECT_FALSE(ParseXFile(bytes, &mesh, &error)) << what;
+    EXPECT_FALSE(error.empty()) << what;
+  }
+}
+
+TEST(XFile, RefusesDeepNestingAndNumbersThatAreNoCounts) {
+  // 40,000 frames inside each other: refused, not a stack overflow.
+  std::string nested = "xof 0303txt 0032\n";
+  for (int i = 0; i < 40000; ++i) nested += "Frame {\n";
+  const std::string triangle = "3; 0;0;0;, 1;0;0;, 0;1;0;;";
+  const std::pair<const char*, std::string> cases[] = {
+      {"frames nested 40,000 deep", nested},
+      {"a count of NaN", "xof 0303txt 0032\nMesh { nan; 0;0;0;; 0;; }"},
+      {"a count of infinity", "xof 0303txt 0032\nMesh { inf; 0;0;0;; 0;; }"},
+      {"a count of 1e300", "xof 0303txt 0032\nMesh { 1e300; 0;0;0;; 0;; }"},
+      {"a count of 3.5", "xof 0303txt 0032\nMesh { 3.5; 0;0;0;, 1;0;0;, 0;1;0;; 0;; }"},
+      {"an index of 1e300", "xof 0303txt 0032\nMesh { " + triangle + " 1; 3;0,1,1e300;; }"},
+      {"an index of -0.5", "xof 0303txt 0032\nMesh { " + triangle + " 1; 3;0,1,-0.5;; }"},
+      {"more materials than the file holds",
+       "xof 0303txt 0032\nMesh { " + triangle + " 1; 3;0,1,2;; MeshMaterialList { 4000000; 1; 0;; } }"},
+  };
+  for (const auto& [what, bytes] : cases) {
+    XMeshData mesh;
+    std::string error;
+    EXPECT_FALSE(ParseXFile(bytes, &mesh, &error)) << what;
+  }
+  // Nesting within reason is read.
+  std::string frames = "xof 0303txt 0032\n";
+  for (int i = 0; i < 100; ++i) frames += "Frame {\n";
+  frames += "Mesh { " + triangle + " 1; 3;0,1,2;; }";
+  for (int i = 0; i < 100; ++i) frames += "}\n";
+  XMeshData mesh;
+  std::string error;
+  EXPECT_TRUE(ParseXFile(frames, &mesh, &error)) << error;
+}
+
 TEST(XFile, RefusesBrokenFiles) {
   const std::string cylinder = ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x");
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"not a .x file", "hello world, this is plain text"},
       {"header only", "xof 0303txt 0032\n"},
-      {"binary form", "xof 0303bin 0032\x01\x02\x03"},
+      {"a binary form of nonsense", "xof 0303bin 0032\x01\x02\x03"},
+      {"an unknown form", "xof 0303abc 0032\n"},
+      {"floats of 16 bits", "xof 0303bin 0016\x01\x02\x03"},
       {"truncated", cylinder.substr(0, cylinder.size() / 2)},
       {"cut just before the end", cylinder.substr(0, cylinder.size() - 3)},
       {"face index out of range", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }"},

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxinerama-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev
   libgtest-dev libgmock-dev
   # run
@@ -17,7 +17,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   # virtual display, input and sound for tests and headless runs
   locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
-  lame sox pulseaudio pulseaudio-utils xscreensaver
+  lame sox pulseaudio pulseaudio-utils xscreensaver assimp-utils
   # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
   xserver-xephyr weston qt6-wayland
 )

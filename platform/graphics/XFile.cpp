@@ -4,110 +4,69 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/DecimalNumber.h"
+#include "platform/graphics/XFileMszip.h"
+#include "platform/graphics/XFileTokens.h"
 
 namespace halvorine::d3d {
 namespace {
 
-struct ParseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using ParseError = XParseError;
 
-// Tokens of the text form. Commas and semicolons only separate values, so
-// they are dropped; the counts in the data say how many values follow.
+// Frames inside frames deeper than any modelling program writes: a file
+// that nests further is refused rather than exhausting the stack.
+constexpr int kMaxFrameDepth = 128;
+
+// The parser's view of the tokens: names and braces by their text, numbers
+// checked before they become counts or indexes.
 class Tokens {
  public:
-  explicit Tokens(const std::string& text) : s_(text) {}
+  explicit Tokens(std::unique_ptr<XTokens> source) : t_(std::move(source)) {}
 
-  bool AtEnd() {
-    SkipSpace();
-    return pos_ >= s_.size();
-  }
-  std::string Peek() {
-    std::size_t saved = pos_;
-    std::string token = Next();
-    pos_ = saved;
-    return token;
-  }
-  std::string Next() {
-    SkipSpace();
-    if (pos_ >= s_.size()) throw ParseError("unexpected end of file");
-    char c = s_[pos_];
-    if (c == '{' || c == '}') return std::string(1, s_[pos_++]);
-    if (c == '"') {
-      std::size_t end = s_.find('"', pos_ + 1);
-      if (end == std::string::npos) throw ParseError("unterminated string");
-      std::string token = s_.substr(pos_, end - pos_ + 1);
-      pos_ = end + 1;
-      return token;
-    }
-    if (c == '<') {
-      std::size_t end = s_.find('>', pos_);
-      if (end == std::string::npos) throw ParseError("unterminated GUID");
-      std::string token = s_.substr(pos_, end - pos_ + 1);
-      pos_ = end + 1;
-      return token;
-    }
-    std::size_t start = pos_;
-    while (pos_ < s_.size() && !IsSeparator(s_[pos_]) && s_[pos_] != '{' && s_[pos_] != '}' && s_[pos_] != '"')
-      ++pos_;
-    return s_.substr(start, pos_ - start);
-  }
+  bool AtEnd() { return t_->AtEnd(); }
+  std::string Peek() { return t_->Peek().text; }
+  bool PeekIsNumber() { return t_->Peek().kind == XToken::Kind::kNumber; }
+  std::string Next() { return t_->Next().text; }
   void Expect(const char* token) {
-    std::string got = Next();
-    if (got != token) throw ParseError(std::string("expected ") + token + ", found " + got);
+    XToken got = t_->Next();
+    if (got.text != token) throw ParseError(std::string("expected ") + token + ", found " + got.text);
   }
   double Number() {
-    std::string token = Next();
-    platform::DecimalRead read = platform::ReadDecimal(token);
-    if (read.status != platform::DecimalStatus::kOk || read.length != token.size())
-      throw ParseError("expected a number, found " + token);
-    return read.value;
+    XToken token = t_->Next();
+    if (token.kind != XToken::Kind::kNumber) throw ParseError("expected a number, found " + token.text);
+    return token.number;
   }
   // A count of items that each take at least `tokens_each` more tokens: a
   // count the rest of the file cannot hold is an error, not an allocation.
   std::uint32_t Count(std::size_t tokens_each) {
-    double value = Number();
-    if (value < 0 || value != static_cast<std::uint32_t>(value)) throw ParseError("bad count");
-    auto count = static_cast<std::uint32_t>(value);
-    if (static_cast<double>(count) * tokens_each > static_cast<double>(s_.size() - pos_))
+    std::uint32_t count = WholeNumber(Number(), "count");
+    if (static_cast<std::uint64_t>(count) * tokens_each > t_->Remaining())
       throw ParseError("count larger than the file");
     return count;
   }
   std::uint32_t Index(std::uint32_t limit) {
-    double value = Number();
-    if (value < 0 || value >= limit || value != static_cast<std::uint32_t>(value)) throw ParseError("index out of range");
-    return static_cast<std::uint32_t>(value);
+    std::uint32_t index = WholeNumber(Number(), "index");
+    if (index >= limit) throw ParseError("index out of range");
+    return index;
   }
 
   // Skips the rest of an object whose "{" has been read.
   void SkipObject() {
     for (int depth = 1; depth > 0;) {
-      std::string token = Next();
-      if (token == "{") ++depth;
-      if (token == "}") --depth;
+      XToken token = t_->Next();
+      if (token.kind == XToken::Kind::kOpen) ++depth;
+      if (token.kind == XToken::Kind::kClose) --depth;
     }
   }
 
  private:
-  // ASCII white space only: the C library's idea of a blank follows the locale.
-  static bool IsSeparator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == ',' || c == ';';
+  // Checked before any conversion: NaN, infinities, fractions, negative or
+  // huge values are no count or index.
+  static std::uint32_t WholeNumber(double value, const char* what) {
+    if (!(value >= 0 && value <= 4294967295.0) || value != static_cast<double>(static_cast<std::uint64_t>(value)))
+      throw ParseError(std::string("bad ") + what);
+    return static_cast<std::uint32_t>(value);
   }
-  void SkipSpace() {
-    while (pos_ < s_.size()) {
-      char c = s_[pos_];
-      if (IsSeparator(c)) {
-        ++pos_;
-      } else if (c == '#' || (c == '/' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '/')) {
-        while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
-      } else {
-        break;
-      }
-    }
-  }
-  const std::string& s_;
-  std::size_t pos_ = 0;
+  std::unique_ptr<XTokens> t_;
 };
 
 using Matrix = std::array<float, 16>;  // row vectors: p x M
@@ -129,14 +88,14 @@ void OpenObject(Tokens& t) {
 
 class Parser {
  public:
-  Parser(const std::string& text, XMeshData* out) : t_(text), out_(out) {}
+  Parser(std::unique_ptr<XTokens> tokens, XMeshData* out) : t_(std::move(tokens)), out_(out) {}
 
   void File() {
-    while (!t_.AtEnd()) Object(kIdentity);
+    while (!t_.AtEnd()) Object(kIdentity, 0);
   }
 
  private:
-  void Object(const Matrix& transform) {
+  void Object(const Matrix& transform, int depth) {
     std::string type = t_.Next();
     if (type == "}" || type == "{") throw ParseError("unexpected " + type);
     if (type == "template") {
@@ -146,8 +105,9 @@ class Parser {
       OpenObject(t_);
       Mesh(transform);
     } else if (type == "Frame") {
+      if (depth >= kMaxFrameDepth) throw ParseError("frames nested too deeply");
       OpenObject(t_);
-      Frame(transform);
+      Frame(transform, depth + 1);
     } else {
       // Any other object (Header, a top-level Material, AnimationSet, ...).
       OpenObject(t_);
@@ -155,7 +115,7 @@ class Parser {
     }
   }
 
-  void Frame(const Matrix& parent) {
+  void Frame(const Matrix& parent, int depth) {
     Matrix local = kIdentity;
     for (;;) {
       std::string next = t_.Peek();
@@ -175,7 +135,7 @@ class Parser {
         t_.Expect("}");
         continue;
       }
-      Object(Multiply(local, parent));
+      Object(Multiply(local, parent), depth);
     }
   }
 
@@ -235,7 +195,8 @@ class Parser {
         t_.Expect("}");
       } else if (next == "MeshMaterialList") {
         has_material_list = true;
-        materials = t_.Count(1);
+        // Each material is an object or a reference: at least three tokens.
+        materials = t_.Count(3);
         std::uint32_t n = t_.Count(1);
         if (n > face_count) throw ParseError("more face materials than faces");
         face_materials.resize(n);
@@ -292,18 +253,29 @@ class Parser {
 
 bool ParseXFile(const std::string& bytes, XMeshData* mesh, std::string* error) {
   *mesh = XMeshData{};
+  // "xof ", the version, the form and the size of floats.
   if (bytes.size() < 16 || bytes.compare(0, 4, "xof ") != 0) {
     *error = "not a .x file";
     return false;
   }
-  std::string format = bytes.substr(8, 4);
-  if (format != "txt ") {
-    *error = "only the text form of .x is read (this file is \"" + format + "\")";
+  const std::string form = bytes.substr(8, 4), float_size = bytes.substr(12, 4);
+  const bool text = form == "txt " || form == "tzip", compressed = form == "tzip" || form == "bzip";
+  if (!text && form != "bin " && form != "bzip") {
+    *error = "an unknown form of .x file (\"" + form + "\")";
     return false;
   }
+  if (!text && float_size != "0032" && float_size != "0064") {
+    *error = "floats of an unknown size (\"" + float_size + "\")";
+    return false;
+  }
+  std::string unpacked;
+  std::string_view body = std::string_view(bytes).substr(16);
+  if (compressed) {
+    if (!UnpackMszip(body, kMaxUnpackedBytes, &unpacked, error)) return false;
+    body = unpacked;
+  }
   try {
-    std::string body = bytes.substr(16);
-    Parser parser(body, mesh);
+    Parser parser(text ? TextXTokens(body) : BinaryXTokens(body, float_size == "0064" ? 64 : 32), mesh);
     parser.File();
   } catch (const ParseError& e) {
     *error = e.what();

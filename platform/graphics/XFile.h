@@ -1,7 +1,9 @@
 #pragma once
-// Reads meshes from the DirectX .x file format (text form): vertices,
-// faces, normals, texture coordinates and the material of each face, with
-// frame transforms applied; all meshes of a file make one.
+// Reads meshes from the DirectX .x file format, in its text, binary (32- or
+// 64-bit floats) and compressed forms: vertices, faces, normals, texture
+// coordinates and the material of each face, with frame transforms applied;
+// all meshes of a file make one.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,11 @@ struct XMeshData {
   std::uint32_t material_count = 0;
 };
 
-// False, with a reason, for a file that is not a well-formed text .x mesh.
+// The most a compressed file may unpack to: what the loader reads of a
+// plain file.
+inline constexpr std::size_t kMaxUnpackedBytes = 64u << 20;
+
+// False, with a reason, for a file that is not a well-formed .x mesh.
 bool ParseXFile(const std::string& bytes, XMeshData* mesh, std::string* error);
 
 }  // namespace halvorine::d3d
