@@ -280,6 +280,13 @@ class Pictures {
         {"gray.jpg", "convert quad.png -colorspace Gray -quality 92 gray.jpg"},
         {"cmyk.jpg", "convert quad.png -colorspace CMYK -quality 95 cmyk.jpg"},
         {"big.jpg", "convert quad.png -scale 1600x1200! -quality 90 big.jpg"},
+        {"large.jpg", "convert quad.png -scale 6000x6000! ppm:- | cjpeg -quality 85 > large.jpg"},
+        {"sampling410.jpg", "convert quad.png ppm:- | cjpeg -quality 95 -sample 4x2,1x1,1x1 > sampling410.jpg"},
+        {"sampling-asymmetric.jpg",
+         "convert quad.png ppm:- | cjpeg -quality 95 -sample 2x2,2x1,1x2 > sampling-asymmetric.jpg"},
+        {"sampling-fine-chroma.jpg",
+         "convert quad.png ppm:- | cjpeg -quality 95 -sample 1x1,2x2,2x2 > sampling-fine-chroma.jpg"},
+        {"sampling-rgb.jpg", "convert quad.png ppm:- | cjpeg -quality 95 -rgb -sample 2x2,2x2,1x1 > sampling-rgb.jpg"},
         {"bgr24.bmp", "convert quad.png -type TrueColor BMP3:bgr24.bmp"},
         {"v5.bmp", "convert quad.png -type TrueColor BMP:v5.bmp"},
         {"core.bmp", "convert quad.png -type TrueColor BMP2:core.bmp"},
@@ -388,6 +395,27 @@ TEST(Picture, LargeJpegsAreDecodedAtTheSmallestSufficientScale) {
   EXPECT_EQ(image.width, 1600) << "never decoded larger than the file";
 }
 
+// The JPEG with its frame header (SOF0 or SOF2) claiming width x height.
+std::string WithSize(const std::string& jpeg, int width, int height) {
+  std::string out = jpeg;
+  std::size_t sof = out.find("\xFF\xC0");
+  if (sof == std::string::npos) sof = out.find("\xFF\xC2");
+  if (sof == std::string::npos) return out;
+  out[sof + 5] = static_cast<char>(height >> 8), out[sof + 6] = static_cast<char>(height & 255);
+  out[sof + 7] = static_cast<char>(width >> 8), out[sof + 8] = static_cast<char>(width & 255);
+  return out;
+}
+
+// The JPEG with an EXIF block whose first IFD lies at `offset`.
+std::string ExifWithIfdOffset(const std::string& jpeg, std::uint32_t offset) {
+  std::string tiff = std::string("MM\0\x2A", 4) + static_cast<char>(offset >> 24) + static_cast<char>(offset >> 16) +
+                     static_cast<char>(offset >> 8) + static_cast<char>(offset) + std::string(3500, '\0');
+  std::string payload = std::string("Exif\0\0", 6) + tiff;
+  auto length = static_cast<int>(payload.size() + 2);
+  std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 255) + payload;
+  return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
 // The JPEG with an EXIF block holding `orientation` inserted after its SOI marker.
 std::string WithOrientation(const std::string& jpeg, int orientation) {
   std::string tiff = std::string("MM\0\x2A\0\0\0\x08", 8) + std::string("\0\x01", 2) +
@@ -416,12 +444,6 @@ TEST(Picture, ExifOrientationIsApplied) {
 
 TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
   const std::string jpeg = ThePictures().Bytes("quad.jpg");
-  // A header claiming 64250 x 64250 in a few hundred bytes.
-  std::string bomb = jpeg;
-  std::size_t sof = bomb.find("\xFF\xC0");
-  ASSERT_NE(sof, std::string::npos);
-  bomb[sof + 5] = static_cast<char>(0xFA), bomb[sof + 6] = static_cast<char>(0xFA);
-  bomb[sof + 7] = static_cast<char>(0xFA), bomb[sof + 8] = static_cast<char>(0xFA);
   std::string bmp_bomb = ThePictures().Bytes("bgr24.bmp");
   bmp_bomb.replace(18, 8, std::string("\xFF\xFF\0\0\xFF\xFF\0\0", 8));
   const std::pair<const char*, std::string> cases[] = {
@@ -429,26 +451,110 @@ TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
       {"text", "this is not a picture at all"},
       {"a PNG", ReadFile(ThePictures().At("quad.png"))},
       {"JPEG header only", jpeg.substr(0, 100)},
-      {"a JPEG dimension bomb", bomb},
       {"a BMP dimension bomb", bmp_bomb},
       {"a truncated BMP", ThePictures().Bytes("bgr24.bmp").substr(0, 200)},
       {"a BMP with a header and nothing else", ThePictures().Bytes("bgr24.bmp").substr(0, 30)},
   };
   for (const auto& [what, bytes] : cases) {
-    auto start = std::chrono::steady_clock::now();
-    Image image;
-    std::string error;
-    EXPECT_FALSE(DecodePictureBytes(bytes, 1024, 1024, &image, &error)) << what;
-    EXPECT_FALSE(error.empty()) << what;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << what;
+    for (bool to_size : {false, true}) {
+      auto start = std::chrono::steady_clock::now();
+      Image image;
+      std::string error;
+      EXPECT_FALSE(to_size ? DecodePictureBytesToSize(bytes, 1024, 1024, &image, &error)
+                           : DecodePictureBytes(bytes, 1024, 1024, &image, &error))
+          << what;
+      EXPECT_FALSE(error.empty()) << what;
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << what;
+    }
   }
+  // At its own size, a picture is refused when it would not fit the budget.
+  Image image;
+  std::string error;
+  EXPECT_FALSE(DecodePictureBytes(WithSize(jpeg, 64250, 64250), 0, 0, &image, &error));
   // A JPEG cut short still shows what arrived, as photo viewers do.
   const std::string big = ThePictures().Bytes("big.jpg");
   Image partial;
-  std::string error;
   EXPECT_TRUE(DecodePictureBytes(big.substr(0, big.size() * 2 / 3), 0, 0, &partial, &error)) << error;
   EXPECT_EQ(partial.width, 1600);
+  EXPECT_EQ(Quadrants(partial).substr(0, 2), "rg");
   EXPECT_FALSE(DecodePicture(ThePictures().At("missing.jpg"), 0, 0, &partial, &error));
+}
+
+// The most memory this process has held since ResetPeak, in MiB.
+long PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// A run-length bitmap of a few hundred bytes that claims width x height.
+std::string RleBomb(int width, int height) {
+  auto u16 = [](int v) { return std::string{static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255)}; };
+  auto u32 = [&](long v) { return u16(static_cast<int>(v & 0xFFFF)) + u16(static_cast<int>((v >> 16) & 0xFFFF)); };
+  std::string palette;
+  for (int i = 0; i < 256; ++i) palette += std::string{static_cast<char>(i), static_cast<char>(255 - i), 0, 0};
+  std::string pixels;
+  for (int row = 0; row < 3; ++row) pixels += std::string("\xFF\x10\xFF\x20\x00\x00", 6);  // two runs, end of line
+  pixels += std::string("\x00\x01", 2);                                                      // end of bitmap
+  std::string info = u32(40) + u32(width) + u32(height) + u16(1) + u16(8) + u32(1) + u32(static_cast<long>(pixels.size())) +
+                     u32(2835) + u32(2835) + u32(256) + u32(0);
+  long offset = 14 + 40 + static_cast<long>(palette.size());
+  return "BM" + u32(offset + static_cast<long>(pixels.size())) + u32(0) + u32(offset) + info + palette + pixels;
+}
+
+TEST(Picture, MemoryFollowsTheTextureNotTheHeader) {
+  const std::string progressive = ThePictures().Bytes("progressive.jpg");
+  const std::pair<const char*, std::string> claims[] = {
+      {"an RLE bitmap claiming 12000 x 12000", RleBomb(12000, 12000)},
+      {"a progressive JPEG claiming 12000 x 12000", WithSize(progressive, 12000, 12000)},
+      {"a progressive JPEG claiming 65500 x 2000", WithSize(progressive, 65500, 2000)},
+      {"a baseline JPEG claiming 64250 x 64250", WithSize(ThePictures().Bytes("quad.jpg"), 64250, 64250)},
+      {"a real 6000 x 6000 photo", ThePictures().Bytes("large.jpg")},
+  };
+  for (const auto& [what, bytes] : claims) {
+    SCOPED_TRACE(what);
+    ResetPeak();
+    const long before = PeakMiB();
+    auto start = std::chrono::steady_clock::now();
+    Image image;
+    std::string error;
+    bool decoded = DecodePictureBytesToSize(bytes, 1024, 1024, &image, &error);
+    // The data ends early: it stops at once, refused (several scans) or the rest grey.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // A 4 MiB texture, a few rows, the decoder's tables: never the picture the header claims.
+    EXPECT_LT(PeakMiB() - before, 48) << (decoded ? "decoded" : error);
+    if (decoded) {
+      EXPECT_EQ(image.width, 1024);
+      EXPECT_EQ(image.height, 1024);
+    }
+  }
+}
+
+TEST(Picture, DecodesEverySamplingTheFormatAllows) {
+  // Samplings that only the full libjpeg interface names: 4:1:0, chroma of
+  // two shapes, chroma finer than luma, RGB with blue at half size.
+  for (const char* name : {"sampling410.jpg", "sampling-asymmetric.jpg", "sampling-fine-chroma.jpg",
+                           "sampling-rgb.jpg"}) {
+    SCOPED_TRACE(name);
+    for (int scaled : {0, 16}) {
+      Image image;
+      std::string error;
+      ASSERT_TRUE(DecodePictureBytes(ThePictures().Bytes(name), scaled, scaled, &image, &error)) << error;
+      EXPECT_EQ(Quadrants(image), "rgbw");
+    }
+  }
+}
+
+TEST(Picture, AnExifOffsetNearTheTopOf32BitsIsRefusedQuietly) {
+  // The IFD offset 0xFFFFFFF0: added to 2 in 32 bits it would wrap below the size.
+  const std::string hostile = ExifWithIfdOffset(ThePictures().Bytes("quad.jpg"), 0xFFFFFFF0u);
+  EXPECT_EQ(JpegOrientation(hostile), 1);
+  Image image;
+  std::string error;
+  ASSERT_TRUE(DecodePictureBytesToSize(hostile, 64, 64, &image, &error)) << error;
+  EXPECT_EQ(Quadrants(image), "rgbw");
 }
 
 // Damaged copies of good files: bytes changed, cut, repeated. Whatever comes

@@ -17,7 +17,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 
 check "package name and version" test "$(dpkg-deb -f "$deb" Package) $(dpkg-deb -f "$deb" Version)" = "halvorine 2.00"
 for dependency in libqt6widgets6 libqt6opengl6 libqt6gui6 libqt6dbus6 libsqlite3-0 libgstreamer1.0-0 \
-  libturbojpeg0 gstreamer1.0-plugins-good gstreamer1.0-plugins-base; do
+  libjpeg62-turbo zlib1g gstreamer1.0-plugins-good gstreamer1.0-plugins-base; do
   check "depends on $dependency" grep -q "$dependency" <<<"$depends"
 done
 for path in ./usr/lib/halvorine/Tavrin.scr ./usr/lib/halvorine/Cylinder.x ./usr/lib/halvorine/Drennow.mp3 \

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev zlib1g-dev
+  libjpeg62-turbo-dev zlib1g-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxinerama-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev
   libgtest-dev libgmock-dev
   # run

@@ -1,5 +1,7 @@
 // Windows bitmaps: 1, 4, 8, 16, 24 and 32 bits a pixel, palettes, RLE4 and
-// RLE8, bit fields, bottom-up and top-down rows, OS/2 core headers.
+// RLE8, bit fields, bottom-up and top-down rows, OS/2 core headers. Rows go
+// to the sink as they are decoded: a bottom-up bitmap is a picture stored
+// upside down (orientation 4). Every offset and size is checked in 64 bits.
 #include <cstring>
 
 #include "platform/graphics/JpegDecoder.h"
@@ -11,10 +13,10 @@ constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBi
 
 struct Reader {
   const std::string& b;
-  bool Has(std::size_t at, std::size_t n) const { return at <= b.size() && n <= b.size() - at; }
-  std::uint32_t U8(std::size_t at) const { return static_cast<unsigned char>(b[at]); }
-  std::uint32_t U16(std::size_t at) const { return U8(at) | U8(at + 1) << 8; }
-  std::uint32_t U32(std::size_t at) const { return U16(at) | U16(at + 2) << 16; }
+  bool Has(std::uint64_t at, std::uint64_t n) const { return at <= b.size() && n <= b.size() - at; }
+  std::uint32_t U8(std::uint64_t at) const { return static_cast<unsigned char>(b[static_cast<std::size_t>(at)]); }
+  std::uint32_t U16(std::uint64_t at) const { return U8(at) | U8(at + 1) << 8; }
+  std::uint32_t U32(std::uint64_t at) const { return U16(at) | U16(at + 2) << 16; }
 };
 
 // One channel of a bit-field pixel, scaled to 8 bits.
@@ -41,17 +43,17 @@ bool Fail(std::string* error, const char* why) {
 
 }  // namespace
 
-bool DecodeBmp(const std::string& bytes, Image* image, std::string* error) {
+bool DecodeBmp(const std::string& bytes, RowSink& sink, std::string* error) {
   Reader r{bytes};
   if (!r.Has(0, 18) || bytes[0] != 'B' || bytes[1] != 'M') return Fail(error, "no BMP header");
-  std::uint32_t data_offset = r.U32(10);
-  std::uint32_t header_size = r.U32(14);
+  const std::uint64_t data_offset = r.U32(10);
+  const std::uint64_t header_size = r.U32(14);
   if (header_size != 12 && header_size < 40) return Fail(error, "unknown header");
   if (!r.Has(14, header_size)) return Fail(error, "truncated header");
 
   std::int64_t width = 0, height = 0;
   std::uint32_t bpp = 0, compression = kRgb, colors_used = 0;
-  bool core = header_size == 12;
+  const bool core = header_size == 12;
   if (core) {
     width = r.U16(18);
     height = r.U16(20);
@@ -63,18 +65,16 @@ bool DecodeBmp(const std::string& bytes, Image* image, std::string* error) {
     compression = r.U32(30);
     colors_used = r.U32(46);
   }
-  bool top_down = height < 0;
+  const bool top_down = height < 0;
   if (top_down) height = -height;
   if (width <= 0 || height <= 0) return Fail(error, "no pixels");
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels)
-    return Fail(error, "picture too large");
 
   // Bit fields: in the header (version 2 and later) or right after it.
   Field red(0x00FF0000), green(0x0000FF00), blue(0x000000FF);
   if (bpp == 16) red = Field(0x7C00), green = Field(0x03E0), blue = Field(0x001F);
-  std::size_t after_header = 14 + header_size;
+  std::uint64_t after_header = 14 + header_size;
   if (compression == kBitFields || compression == kAlphaBitFields) {
-    std::size_t at = header_size >= 52 ? 54 : after_header;
+    const std::uint64_t at = header_size >= 52 ? 54 : after_header;
     if (!r.Has(at, 12)) return Fail(error, "truncated bit fields");
     red = Field(r.U32(at));
     green = Field(r.U32(at + 4));
@@ -86,100 +86,103 @@ bool DecodeBmp(const std::string& bytes, Image* image, std::string* error) {
   if (!(bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32)) return Fail(error, "unsupported depth");
   if ((compression == kRle8 && bpp != 8) || (compression == kRle4 && bpp != 4)) return Fail(error, "bad RLE depth");
 
-  std::vector<std::uint8_t> palette;  // RGB triples
+  std::uint8_t palette[256][3] = {};  // RGB
+  std::uint32_t palette_size = 0;
   if (bpp <= 8) {
-    std::uint32_t count = colors_used ? colors_used : (1u << bpp);
-    if (count > 256) return Fail(error, "palette too large");
-    std::size_t entry = core ? 3 : 4;
-    if (!r.Has(after_header, count * entry)) return Fail(error, "truncated palette");
-    for (std::uint32_t i = 0; i < count; ++i) {
-      std::size_t at = after_header + i * entry;
-      palette.push_back(static_cast<std::uint8_t>(r.U8(at + 2)));
-      palette.push_back(static_cast<std::uint8_t>(r.U8(at + 1)));
-      palette.push_back(static_cast<std::uint8_t>(r.U8(at)));
+    palette_size = colors_used ? colors_used : (1u << bpp);
+    if (palette_size > 256) return Fail(error, "palette too large");
+    const std::uint64_t entry = core ? 3 : 4;
+    if (!r.Has(after_header, palette_size * entry)) return Fail(error, "truncated palette");
+    for (std::uint32_t i = 0; i < palette_size; ++i) {
+      const std::uint64_t at = after_header + i * entry;
+      palette[i][0] = static_cast<std::uint8_t>(r.U8(at + 2));
+      palette[i][1] = static_cast<std::uint8_t>(r.U8(at + 1));
+      palette[i][2] = static_cast<std::uint8_t>(r.U8(at));
     }
   }
-  auto set_index = [&](Image& im, std::int64_t x, std::int64_t row, std::uint32_t index) {
-    std::size_t at = (static_cast<std::size_t>(row) * im.width + x) * 4;
-    if (index * 3 + 2 < palette.size()) {
-      im.rgba[at] = palette[index * 3];
-      im.rgba[at + 1] = palette[index * 3 + 1];
-      im.rgba[at + 2] = palette[index * 3 + 2];
-    }
-    im.rgba[at + 3] = 255;
+
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bpp + 31) / 32 * 4;
+  const bool compressed = compression == kRle8 || compression == kRle4;
+  // Uncompressed pixels must all be in the file before anything is decoded.
+  if (!compressed && (stride > bytes.size() || !r.Has(data_offset, stride * static_cast<std::uint64_t>(height))))
+    return Fail(error, "truncated pixel data");
+  if (width > (1 << 24) || height > (1 << 24)) return Fail(error, "picture too large");
+
+  if (!sink.Begin(static_cast<int>(width), static_cast<int>(height), top_down ? 1 : 4, error)) return false;
+  PixelBuffer row(static_cast<std::size_t>(width) * 4);
+  static const std::uint8_t kBlack[4] = {0, 0, 0, 255};
+  auto clear_row = [&] {
+    for (std::size_t i = 0; i < row.size(); i += 4) std::memcpy(&row[i], kBlack, 4);
+  };
+  auto set_index = [&](std::int64_t x, std::uint32_t index) {
+    std::uint8_t* p = &row[static_cast<std::size_t>(x) * 4];
+    if (index < palette_size) std::memcpy(p, palette[index], 3);  // beyond the palette: left black
+    p[3] = 255;
   };
 
-  std::size_t stride = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
-  bool compressed = compression == kRle8 || compression == kRle4;
-  // Uncompressed pixels must all be in the file before any room is made for them.
-  if (!compressed && !r.Has(data_offset, stride * static_cast<std::size_t>(height)))
-    return Fail(error, "truncated pixel data");
-
-  Image out;
-  out.width = static_cast<int>(width);
-  out.height = static_cast<int>(height);
-  out.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
-  for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;
-  // Rows are stored bottom-up unless the height was negative.
-  auto row_of = [&](std::int64_t stored_row) { return top_down ? stored_row : height - 1 - stored_row; };
-
   if (compressed) {
-    std::size_t at = data_offset;
+    // Pixels the codes skip over are black.
+    std::uint64_t at = data_offset;
     std::int64_t x = 0, y = 0;
+    clear_row();
     while (y < height) {
       if (!r.Has(at, 2)) return Fail(error, "truncated RLE data");
-      std::uint32_t count = r.U8(at), value = r.U8(at + 1);
+      const std::uint32_t count = r.U8(at), value = r.U8(at + 1);
       at += 2;
       if (count > 0) {  // a run of one value (two alternating nibbles for RLE4)
-        for (std::uint32_t i = 0; i < count && x < width; ++i, ++x) {
-          std::uint32_t index = compression == kRle8 ? value : ((i & 1) ? (value & 15) : (value >> 4));
-          set_index(out, x, row_of(y), index);
-        }
+        for (std::uint32_t i = 0; i < count && x < width; ++i, ++x)
+          set_index(x, compression == kRle8 ? value : ((i & 1) ? (value & 15) : (value >> 4)));
       } else if (value == 0) {  // end of line
+        sink.Row(row.data());
+        clear_row();
         x = 0, ++y;
-      } else if (value == 1) {  // end of bitmap
+      } else if (value == 1) {  // end of bitmap: the rest stays black
         break;
-      } else if (value == 2) {  // move
+      } else if (value == 2) {  // move right and down
         if (!r.Has(at, 2)) return Fail(error, "truncated RLE move");
-        x += r.U8(at), y += r.U8(at + 1);
+        x += r.U8(at);
+        for (std::uint32_t down = r.U8(at + 1); down > 0 && y < height; --down, ++y) {
+          sink.Row(row.data());
+          clear_row();
+        }
         at += 2;
       } else {  // `value` literal pixels, padded to a 16-bit boundary
-        std::uint32_t bytes_used = compression == kRle8 ? value : (value + 1) / 2;
+        const std::uint64_t bytes_used = compression == kRle8 ? value : (value + 1) / 2;
         if (!r.Has(at, bytes_used)) return Fail(error, "truncated RLE literal");
         for (std::uint32_t i = 0; i < value; ++i, ++x) {
-          std::uint32_t b = r.U8(at + (compression == kRle8 ? i : i / 2));
-          std::uint32_t index = compression == kRle8 ? b : ((i & 1) ? (b & 15) : (b >> 4));
-          if (x < width && y < height) set_index(out, x, row_of(y), index);
+          const std::uint32_t b = r.U8(at + (compression == kRle8 ? i : i / 2));
+          if (x < width) set_index(x, compression == kRle8 ? b : ((i & 1) ? (b & 15) : (b >> 4)));
         }
         at += bytes_used + (bytes_used & 1);
       }
     }
-    *image = std::move(out);
+    if (y < height) sink.Row(row.data());  // the row the bitmap ended in
+    sink.FillRemainingRows(kBlack);
     return true;
   }
 
   for (std::int64_t y = 0; y < height; ++y) {
-    std::size_t line = data_offset + stride * static_cast<std::size_t>(y);
-    std::int64_t row = row_of(y);
+    const std::uint64_t line = data_offset + stride * static_cast<std::uint64_t>(y);
     for (std::int64_t x = 0; x < width; ++x) {
       if (bpp <= 8) {
-        std::size_t bit = static_cast<std::size_t>(x) * bpp;
-        std::uint32_t b = r.U8(line + bit / 8);
-        std::uint32_t index = (b >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
-        set_index(out, x, row, index);
+        const std::uint64_t bit = static_cast<std::uint64_t>(x) * bpp;
+        const std::uint32_t b = r.U8(line + bit / 8);
+        set_index(x, (b >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1));
         continue;
       }
       std::uint32_t pixel = 0;
-      if (bpp == 16) pixel = r.U16(line + x * 2);
-      if (bpp == 24) pixel = r.U8(line + x * 3) | r.U8(line + x * 3 + 1) << 8 | r.U8(line + x * 3 + 2) << 16;
-      if (bpp == 32) pixel = r.U32(line + x * 4);
-      std::size_t at = (static_cast<std::size_t>(row) * width + x) * 4;
-      out.rgba[at] = red.Of(pixel);
-      out.rgba[at + 1] = green.Of(pixel);
-      out.rgba[at + 2] = blue.Of(pixel);
+      const auto ux = static_cast<std::uint64_t>(x);
+      if (bpp == 16) pixel = r.U16(line + ux * 2);
+      if (bpp == 24) pixel = r.U8(line + ux * 3) | r.U8(line + ux * 3 + 1) << 8 | r.U8(line + ux * 3 + 2) << 16;
+      if (bpp == 32) pixel = r.U32(line + ux * 4);
+      std::uint8_t* p = &row[static_cast<std::size_t>(x) * 4];
+      p[0] = red.Of(pixel);
+      p[1] = green.Of(pixel);
+      p[2] = blue.Of(pixel);
+      p[3] = 255;
     }
+    sink.Row(row.data());
   }
-  *image = std::move(out);
   return true;
 }
 

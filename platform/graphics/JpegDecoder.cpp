@@ -1,181 +1,151 @@
-// JPEG decoding with libjpeg-turbo's TurboJPEG interface, and the EXIF
-// orientation that photo viewers honour.
-#include <turbojpeg.h>
+// JPEG decoding with libjpeg-turbo's libjpeg interface, which takes every
+// sampling the format allows (4:1:0, chroma finer than luma, subsampled
+// RGB) and scales in the DCT. Rows go to the sink as they are decoded.
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
+#include <csetjmp>
 #include <cstring>
-#include <memory>
 
 #include "platform/graphics/JpegDecoder.h"
 
 namespace halvorine::d3d {
 namespace {
 
-std::uint32_t Read16(const unsigned char* p, bool big_endian) {
-  return big_endian ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
-}
-std::uint32_t Read32(const unsigned char* p, bool big_endian) {
-  return big_endian ? (Read16(p, true) << 16 | Read16(p + 2, true)) : (Read16(p + 2, false) << 16 | Read16(p, false));
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool data_ended;
+};
+
+// A fatal error leaves libjpeg by the jump set before each call into it.
+void OnError(j_common_ptr cinfo) {
+  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, manager->message);
+  std::longjmp(manager->jump, 1);
 }
 
-// Walks the markers before the image data and calls `visit` for each
-// (marker, payload, payload size).
-template <typename Visit>
-void ForEachMarker(const std::string& bytes, Visit visit) {
-  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size(), pos = 2;
-  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8) return;
-  while (pos + 4 <= n) {
-    if (d[pos] != 0xFF) return;
-    unsigned char marker = d[pos + 1];
-    if (marker == 0xFF) {
-      ++pos;
-      continue;
-    }
-    if (marker == 0xDA || marker == 0xD9) return;  // image data or end: no more headers
-    std::size_t length = d[pos + 2] << 8 | d[pos + 3];
-    if (length < 2 || pos + 2 + length > n) return;
-    if (!visit(marker, d + pos + 4, length - 2)) return;
-    pos += 2 + length;
-  }
+// Warnings are not fatal; the two that say the image data ended before the
+// picture did (at the end of the file, or at a marker that does not belong
+// inside the data) are noted: libjpeg would go on painting grey, at the full
+// cost of decoding, for as many rows as the header claims.
+void OnMessage(j_common_ptr cinfo, int level) {
+  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+  if (level < 0 && (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER))
+    manager->data_ended = true;
 }
 
-bool HasAdobeMarker(const std::string& bytes) {
-  bool found = false;
-  ForEachMarker(bytes, [&](unsigned char marker, const unsigned char* p, std::size_t size) {
-    if (marker == 0xEE && size >= 5 && std::memcmp(p, "Adobe", 5) == 0) found = true;
-    return !found;
-  });
-  return found;
-}
-
-struct TjHandle {
-  tjhandle handle = tjInitDecompress();
-  ~TjHandle() {
-    if (handle) tjDestroy(handle);
+// Everything the decode holds, kept apart from the function that jumps, so
+// that a jump leaves nothing in registers and the destructor always runs.
+struct Decoder {
+  jpeg_decompress_struct cinfo{};
+  ErrorManager errors{};
+  bool created = false;
+  int want_width = 0, want_height = 0;  // in the stored picture's terms
+  PixelBuffer row, inks;
+  ~Decoder() {
+    if (created) jpeg_destroy_decompress(&cinfo);
   }
 };
 
+// The coefficients a file of several scans keeps for the whole picture.
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
+  std::uint64_t bytes = 0;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    const jpeg_component_info& component = cinfo.comp_info[c];
+    auto round_up = [](std::uint64_t v, std::uint64_t m) { return m ? (v + m - 1) / m * m : v; };
+    bytes += round_up(component.width_in_blocks, static_cast<std::uint64_t>(component.h_samp_factor)) *
+             round_up(component.height_in_blocks, static_cast<std::uint64_t>(component.v_samp_factor)) *
+             sizeof(JBLOCK);
+  }
+  return bytes;
+}
+
+// The smallest of the scales N/8 (N = 1 to 8) whose size still covers the
+// wanted one; full size when nothing is wanted.
+int ScaleEighths(std::uint64_t width, std::uint64_t height, int want_width, int want_height) {
+  if (want_width <= 0 || want_height <= 0) return 8;
+  for (int n = 1; n < 8; ++n)
+    if ((width * static_cast<std::uint64_t>(n) + 7) / 8 >= std::min<std::uint64_t>(width, static_cast<std::uint64_t>(want_width)) &&
+        (height * static_cast<std::uint64_t>(n) + 7) / 8 >= std::min<std::uint64_t>(height, static_cast<std::uint64_t>(want_height)))
+      return n;
+  return 8;
+}
+
+bool Fail(std::string* error, const std::string& why) {
+  *error = "bad JPEG file: " + why;
+  return false;
+}
+
 }  // namespace
 
-int JpegOrientation(const std::string& bytes) {
-  int orientation = 1;
-  ForEachMarker(bytes, [&](unsigned char marker, const unsigned char* p, std::size_t size) {
-    if (marker != 0xE1 || size < 14 || std::memcmp(p, "Exif\0\0", 6) != 0) return true;
-    const unsigned char* tiff = p + 6;
-    std::size_t tiff_size = size - 6;
-    bool big = tiff[0] == 'M' && tiff[1] == 'M';
-    if (!big && !(tiff[0] == 'I' && tiff[1] == 'I')) return false;
-    std::uint32_t ifd = Read32(tiff + 4, big);
-    if (ifd + 2 > tiff_size) return false;
-    std::uint32_t entries = Read16(tiff + ifd, big);
-    for (std::uint32_t i = 0; i < entries; ++i) {
-      std::size_t entry = ifd + 2 + 12 * static_cast<std::size_t>(i);
-      if (entry + 12 > tiff_size) break;
-      if (Read16(tiff + entry, big) == 0x0112) {
-        std::uint32_t value = Read16(tiff + entry + 8, big);
-        if (value >= 1 && value <= 8) orientation = static_cast<int>(value);
-        break;
+bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSink& sink, std::string* error) {
+  Decoder d;
+  d.want_width = want_width;
+  d.want_height = want_height;
+  d.cinfo.err = jpeg_std_error(&d.errors.pub);
+  d.errors.pub.error_exit = OnError;
+  d.errors.pub.emit_message = OnMessage;
+  if (setjmp(d.errors.jump)) return Fail(error, d.errors.message);
+  jpeg_create_decompress(&d.cinfo);
+  d.created = true;
+  // libjpeg's own allocations stay within the budget too.
+  d.cinfo.mem->max_memory_to_use = static_cast<long>(kPictureMemoryBudget);
+  jpeg_mem_src(&d.cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&d.cinfo, TRUE);
+  if (d.cinfo.image_width == 0 || d.cinfo.image_height == 0) return Fail(error, "no pixels");
+
+  const int orientation = JpegOrientation(bytes);
+  StoredSize(orientation, &d.want_width, &d.want_height);
+  d.cinfo.scale_num =
+      static_cast<unsigned>(ScaleEighths(d.cinfo.image_width, d.cinfo.image_height, d.want_width, d.want_height));
+  d.cinfo.scale_denom = 8;
+  // CMYK cannot be turned into RGB by the decoder: the inks are converted here.
+  const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+  d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+
+  const bool several_scans = jpeg_has_multiple_scans(&d.cinfo);
+  if (several_scans && CoefficientBytes(d.cinfo) > kPictureMemoryBudget)
+    return Fail(error, "too large to decode (" + std::to_string(d.cinfo.image_width) + " x " +
+                           std::to_string(d.cinfo.image_height) + " in several scans)");
+  jpeg_calc_output_dimensions(&d.cinfo);
+  const auto width = static_cast<int>(d.cinfo.output_width), height = static_cast<int>(d.cinfo.output_height);
+  if (!sink.Begin(width, height, orientation, error)) return false;
+  d.row.resize(static_cast<std::size_t>(width) * 4);
+  if (cmyk) d.inks.resize(static_cast<std::size_t>(width) * 4);
+
+  // A file of several scans is read whole here; one that ended early has
+  // nothing to show yet, and decoding its missing rest would cost as much
+  // as a whole picture the size of the header's claim.
+  jpeg_start_decompress(&d.cinfo);
+  if (several_scans && d.errors.data_ended) return Fail(error, "the file ends early");
+
+  const bool inverted = cmyk && HasAdobeMarker(bytes);  // Adobe's files store the inks inverted
+  static const std::uint8_t kGrey[4] = {128, 128, 128, 255};
+  while (d.cinfo.output_scanline < d.cinfo.output_height) {
+    JSAMPROW target = cmyk ? d.inks.data() : d.row.data();
+    if (jpeg_read_scanlines(&d.cinfo, &target, 1) != 1) break;
+    if (d.errors.data_ended) break;  // this row and the rest never arrived
+    if (cmyk) {
+      for (std::size_t i = 0; i < d.row.size(); i += 4) {
+        int c = d.inks[i], m = d.inks[i + 1], y = d.inks[i + 2], k = d.inks[i + 3];
+        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        d.row[i] = static_cast<std::uint8_t>(c * k / 255);
+        d.row[i + 1] = static_cast<std::uint8_t>(m * k / 255);
+        d.row[i + 2] = static_cast<std::uint8_t>(y * k / 255);
+        d.row[i + 3] = 255;
       }
     }
-    return false;
-  });
-  return orientation;
-}
-
-Image ApplyOrientation(const Image& image, int orientation) {
-  if (orientation <= 1 || orientation > 8) return image;
-  bool swap = orientation >= 5;
-  Image out;
-  out.width = swap ? image.height : image.width;
-  out.height = swap ? image.width : image.height;
-  out.rgba.resize(image.rgba.size());
-  const int w = image.width, h = image.height;
-  for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x) {
-      int sx = 0, sy = 0;  // where the upright pixel (x, y) lies in the stored picture
-      switch (orientation) {
-        case 2: sx = w - 1 - x, sy = y; break;
-        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-        case 4: sx = x, sy = h - 1 - y; break;
-        case 5: sx = y, sy = x; break;
-        case 6: sx = y, sy = h - 1 - x; break;
-        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
-        case 8: sx = w - 1 - y, sy = x; break;
-      }
-      std::memcpy(&out.rgba[(static_cast<std::size_t>(y) * out.width + x) * 4],
-                  &image.rgba[(static_cast<std::size_t>(sy) * w + sx) * 4], 4);
-    }
-  return out;
-}
-
-bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, Image* image, std::string* error) {
-  TjHandle tj;
-  if (!tj.handle) {
-    *error = "cannot start the JPEG decoder";
-    return false;
+    sink.Row(d.row.data());
   }
-  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(tj.handle, data, bytes.size(), &width, &height, &subsampling, &colorspace) != 0) {
-    *error = tjGetErrorStr2(tj.handle);
-    return false;
-  }
-  if (width <= 0 || height <= 0 ||
-      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels) {
-    *error = "picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
-    return false;
-  }
-  // Nothing wanted: the full size. The upright picture's width is the
-  // stored height for orientations 5 to 8.
-  if (want_width <= 0) want_width = width;
-  if (want_height <= 0) want_height = height;
-  int orientation = JpegOrientation(bytes);
-  if (orientation >= 5) std::swap(want_width, want_height);
-
-  // The smallest DCT scale that still gives at least the wanted size.
-  int factor_count = 0;
-  tjscalingfactor* factors = tjGetScalingFactors(&factor_count);
-  tjscalingfactor chosen{1, 1};
-  std::uint64_t chosen_pixels = static_cast<std::uint64_t>(width) * height;
-  for (int i = 0; i < factor_count; ++i) {
-    int w = TJSCALED(width, factors[i]), h = TJSCALED(height, factors[i]);
-    std::uint64_t pixels = static_cast<std::uint64_t>(w) * h;
-    if (w >= std::min(want_width, width) && h >= std::min(want_height, height) && pixels < chosen_pixels) {
-      chosen = factors[i];
-      chosen_pixels = pixels;
-    }
-  }
-  int w = TJSCALED(width, chosen), h = TJSCALED(height, chosen);
-
-  Image decoded;
-  decoded.width = w;
-  decoded.height = h;
-  decoded.rgba.resize(static_cast<std::size_t>(w) * h * 4);
-  bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  // CMYK cannot be turned into RGB by the decoder: decode the inks and convert.
-  int status = tjDecompress2(tj.handle, data, bytes.size(), decoded.rgba.data(), w, w * 4, h,
-                             cmyk ? TJPF_CMYK : TJPF_RGBX, 0);
-  // A warning (a truncated file, say) still leaves a picture to show.
-  if (status != 0 && tjGetErrorCode(tj.handle) != TJERR_WARNING) {
-    *error = tjGetErrorStr2(tj.handle);
-    return false;
-  }
-  if (cmyk) {
-    // Adobe's files store the inks inverted (255 = no ink), as most CMYK JPEGs do.
-    bool inverted = HasAdobeMarker(bytes);
-    for (std::size_t i = 0; i < decoded.rgba.size(); i += 4) {
-      std::uint8_t* p = &decoded.rgba[i];
-      int c = p[0], m = p[1], y = p[2], k = p[3];
-      if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-      p[0] = static_cast<std::uint8_t>(c * k / 255);
-      p[1] = static_cast<std::uint8_t>(m * k / 255);
-      p[2] = static_cast<std::uint8_t>(y * k / 255);
-      p[3] = 255;
-    }
-  } else {
-    for (std::size_t i = 3; i < decoded.rgba.size(); i += 4) decoded.rgba[i] = 255;
-  }
-  *image = ApplyOrientation(decoded, orientation);
+  // What did not arrive shows mid-grey, as a decoder left to run on would
+  // paint it, without the cost of decoding it.
+  sink.FillRemainingRows(kGrey);
+  jpeg_abort_decompress(&d.cinfo);
   return true;
 }
 

@@ -1,13 +1,21 @@
 #pragma once
 #include <string>
 
-#include "platform/graphics/Picture.h"
+#include "platform/graphics/PictureRows.h"
 
 namespace halvorine::d3d {
-bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, Image* image, std::string* error);
-bool DecodeBmp(const std::string& bytes, Image* image, std::string* error);
+
+// Decodes a JPEG into `sink`, at the smallest DCT scale whose size still
+// covers want_width x want_height upright (0: the full size). A file whose
+// data ends early gives the rows that arrived and mid-grey below them
+// (refused when it is progressive: nothing can be shown before its end).
+bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSink& sink, std::string* error);
+// Decodes a Windows bitmap into `sink`.
+bool DecodeBmp(const std::string& bytes, RowSink& sink, std::string* error);
+
 // The EXIF orientation (1 to 8) of a JPEG, 1 when it has none.
 int JpegOrientation(const std::string& bytes);
-// Turns a picture upright from the given EXIF orientation.
-Image ApplyOrientation(const Image& image, int orientation);
+// True when the JPEG carries Adobe's marker (its CMYK inks are stored inverted).
+bool HasAdobeMarker(const std::string& bytes);
+
 }  // namespace halvorine::d3d

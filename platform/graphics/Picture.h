@@ -1,29 +1,62 @@
 #pragma once
-// Pictures for textures: JPEG and BMP files decoded to 8-bit RGBA, resampled
-// with a linear filter, and their chains of mip levels.
+// Pictures for textures: JPEG and BMP files decoded to 8-bit RGBA, upright,
+// either at their own size or straight to a texture's size. Straight to a
+// size, the decoders hand their rows one by one to a resampler, so memory
+// follows the texture, not what the file's header claims.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace halvorine::d3d {
 
+// A vector whose growth leaves new bytes as they are: pixel buffers are
+// always written whole, and zero-filling megabytes first costs time.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 struct Image {
   int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // row by row from the top, 4 bytes a pixel
+  PixelBuffer rgba;  // row by row from the top, 4 bytes a pixel
 };
 
-// Files larger than this, or pictures claiming more pixels, are refused
-// before anything large is allocated.
+// Files larger than this are not read.
 inline constexpr std::uint64_t kMaxPictureFileBytes = 256ull << 20;
-inline constexpr std::uint64_t kMaxPicturePixels = 150'000'000;
+// The most memory a picture may need at once: a whole picture at its own
+// size, the coefficients of a progressive JPEG, a row of an absurdly wide
+// file. Anything that needs more is refused before it is allocated. 512 MB
+// holds a 130-megapixel picture at its own size.
+inline constexpr std::uint64_t kPictureMemoryBudget = 512ull << 20;
 
-// Decodes a JPEG or BMP file, upright (EXIF orientation applied). A JPEG
-// is decoded straight at the smallest of its DCT scales that still gives at
-// least want_width x want_height, so a large photo is never decoded at full
-// size for a small texture. False, with a reason, when it cannot be read.
+// Decodes a JPEG or BMP (the content decides, not the name), upright (EXIF
+// orientation applied), at its own size, or for a JPEG at the smallest of
+// its DCT scales that still gives at least want_width x want_height (0: its
+// own size). False, with a reason, when it cannot be read.
 bool DecodePicture(const std::string& path, int want_width, int want_height, Image* image, std::string* error);
 bool DecodePictureBytes(const std::string& bytes, int want_width, int want_height, Image* image,
                         std::string* error);
+
+// Decodes straight to exactly width x height (upright, resampled as
+// Resample does), holding only the result and a few rows at a time.
+bool DecodePictureToSize(const std::string& path, int width, int height, Image* image, std::string* error);
+bool DecodePictureBytesToSize(const std::string& bytes, int width, int height, Image* image, std::string* error);
 
 // The picture resampled to exactly width x height: bilinear, after halving
 // with a box filter while the picture is still twice the size or more.

@@ -220,11 +220,11 @@ class GLD3DX final : public D3DX8 {
     if (!gl_device || !texture) return D3DERR_INVALIDCALL;
     Image picture;
     std::string error;
+    // The file's own size when no size is given; otherwise straight to the size.
     bool from_file = width == 0 || width == D3DX_DEFAULT || height == 0 || height == D3DX_DEFAULT;
-    if (!DecodePicture(path, from_file ? 0 : static_cast<int>(width), from_file ? 0 : static_cast<int>(height),
-                       &picture, &error))
+    if (!DecodePictureToSize(path, from_file ? 0 : static_cast<int>(width), from_file ? 0 : static_cast<int>(height),
+                             &picture, &error))
       return D3DXERR_INVALIDDATA;
-    if (!from_file) picture = Resample(picture, static_cast<int>(width), static_cast<int>(height));
     return Upload(gl_device, std::move(picture), mip_levels, texture);
   }
 
