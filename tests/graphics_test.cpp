@@ -13,6 +13,7 @@
 #include "platform/graphics/JpegDecoder.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
+#include "support/HostileFiles.h"
 #include "support/TempDir.h"
 #include "support/XFileForms.h"
 
@@ -205,8 +206,7 @@ TEST(XFile, RefusesDamagedCompressedFiles) {
 
 TEST(XFile, RefusesDeepNestingAndNumbersThatAreNoCounts) {
   // 40,000 frames inside each other: refused, not a stack overflow.
-  std::string nested = "xof 0303txt 0032\n";
-  for (int i = 0; i < 40000; ++i) nested += "Frame {\n";
+  const std::string nested = NestedFrames(40000);
   const std::string triangle = "3; 0;0;0;, 1;0;0;, 0;1;0;;";
   const std::pair<const char*, std::string> cases[] = {
       {"frames nested 40,000 deep", nested},
@@ -395,27 +395,6 @@ TEST(Picture, LargeJpegsAreDecodedAtTheSmallestSufficientScale) {
   EXPECT_EQ(image.width, 1600) << "never decoded larger than the file";
 }
 
-// The JPEG with its frame header (SOF0 or SOF2) claiming width x height.
-std::string WithSize(const std::string& jpeg, int width, int height) {
-  std::string out = jpeg;
-  std::size_t sof = out.find("\xFF\xC0");
-  if (sof == std::string::npos) sof = out.find("\xFF\xC2");
-  if (sof == std::string::npos) return out;
-  out[sof + 5] = static_cast<char>(height >> 8), out[sof + 6] = static_cast<char>(height & 255);
-  out[sof + 7] = static_cast<char>(width >> 8), out[sof + 8] = static_cast<char>(width & 255);
-  return out;
-}
-
-// The JPEG with an EXIF block whose first IFD lies at `offset`.
-std::string ExifWithIfdOffset(const std::string& jpeg, std::uint32_t offset) {
-  std::string tiff = std::string("MM\0\x2A", 4) + static_cast<char>(offset >> 24) + static_cast<char>(offset >> 16) +
-                     static_cast<char>(offset >> 8) + static_cast<char>(offset) + std::string(3500, '\0');
-  std::string payload = std::string("Exif\0\0", 6) + tiff;
-  auto length = static_cast<int>(payload.size() + 2);
-  std::string segment = std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 255) + payload;
-  return jpeg.substr(0, 2) + segment + jpeg.substr(2);
-}
-
 // The JPEG with an EXIF block holding `orientation` inserted after its SOI marker.
 std::string WithOrientation(const std::string& jpeg, int orientation) {
   std::string tiff = std::string("MM\0\x2A\0\0\0\x08", 8) + std::string("\0\x01", 2) +
@@ -489,21 +468,6 @@ long PeakMiB() {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// A run-length bitmap of a few hundred bytes that claims width x height.
-std::string RleBomb(int width, int height) {
-  auto u16 = [](int v) { return std::string{static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255)}; };
-  auto u32 = [&](long v) { return u16(static_cast<int>(v & 0xFFFF)) + u16(static_cast<int>((v >> 16) & 0xFFFF)); };
-  std::string palette;
-  for (int i = 0; i < 256; ++i) palette += std::string{static_cast<char>(i), static_cast<char>(255 - i), 0, 0};
-  std::string pixels;
-  for (int row = 0; row < 3; ++row) pixels += std::string("\xFF\x10\xFF\x20\x00\x00", 6);  // two runs, end of line
-  pixels += std::string("\x00\x01", 2);                                                      // end of bitmap
-  std::string info = u32(40) + u32(width) + u32(height) + u16(1) + u16(8) + u32(1) + u32(static_cast<long>(pixels.size())) +
-                     u32(2835) + u32(2835) + u32(256) + u32(0);
-  long offset = 14 + 40 + static_cast<long>(palette.size());
-  return "BM" + u32(offset + static_cast<long>(pixels.size())) + u32(0) + u32(offset) + info + palette + pixels;
-}
-
 TEST(Picture, MemoryFollowsTheTextureNotTheHeader) {
   const std::string progressive = ThePictures().Bytes("progressive.jpg");
   const std::pair<const char*, std::string> claims[] = {
@@ -548,8 +512,8 @@ TEST(Picture, DecodesEverySamplingTheFormatAllows) {
 }
 
 TEST(Picture, AnExifOffsetNearTheTopOf32BitsIsRefusedQuietly) {
-  // The IFD offset 0xFFFFFFF0: added to 2 in 32 bits it would wrap below the size.
-  const std::string hostile = ExifWithIfdOffset(ThePictures().Bytes("quad.jpg"), 0xFFFFFFF0u);
+  // The IFD offset 0xFFFFFFFE: added to 2 in 32 bits it wraps to 0, below any size.
+  const std::string hostile = ExifWithIfdOffset(ThePictures().Bytes("quad.jpg"), 0xFFFFFFFEu);
   EXPECT_EQ(JpegOrientation(hostile), 1);
   Image image;
   std::string error;

@@ -7,12 +7,15 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
 
 #include "music/modMP3Background.h"
+#include "support/HostileFiles.h"
 #include "support/Locale.h"
+#include "support/XFileForms.h"
 #include "support/Process.h"
 #include "support/SoundRecorder.h"
 #include "support/StoreFixture.h"
@@ -169,6 +172,48 @@ TEST_F(ViewerProcess, RunningOutOfMemoryEndsTheRunCleanly) {
   EXPECT_TRUE(x_.FindWindows("Loading Halvorine...").empty());
   EXPECT_TRUE(x_.FindWindows("Halvorine").empty()) << "a message box was shown";
   EXPECT_TRUE(x_.PointerVisible()) << "the pointer was not shown again";
+}
+
+TEST_F(ViewerProcess, HostileFilesNeitherCrashNorStopIt) {
+  // A copy of the program folder, with the mesh another program saved (or a
+  // hostile one); the first picture with an EXIF offset meant to wrap.
+  TempDir folder;
+  const std::string program_folder = ProgramPath().substr(0, ProgramPath().rfind('/'));
+  for (const auto& entry : std::filesystem::directory_iterator(program_folder))
+    std::filesystem::copy(entry.path(), folder.path() / entry.path().filename());
+  const std::string program = folder / "Tavrin.scr";
+  const std::string cylinder = Capture("cat '" + program_folder + "/Cylinder.x'");
+  std::string exif = ExifWithIfdOffset(Capture("cat '" + program_folder + "/Tavrin Ardune1.jpg'"), 0xFFFFFFFEu);
+  std::ofstream(folder / "exif.jpg", std::ios::binary) << exif;
+  WriteSettingText("ImageFile0", folder / "exif.jpg");
+  struct Case {
+    const char* what;
+    std::string mesh;
+    bool panorama;
+  };
+  const Case cases[] = {
+      {"binary mesh", BinaryX(cylinder, 32), true},
+      {"compressed binary mesh", CompressedX(BinaryX(cylinder, 64)), true},
+      {"40,000 nested frames", NestedFrames(40000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(folder / "Cylinder.x", std::ios::binary | std::ios::trunc) << c.mesh;
+    Process viewer({program, "/S"});
+    ASSERT_TRUE(WaitFor([&] { return x_.FindWindows("Loading Halvorine...").size() == 1; }, 20s));
+    window_ = x_.FindWindows("Loading Halvorine...")[0];
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(viewer.Running()) << "it crashed";
+    Picture shot = x_.GrabScreen();
+    if (c.panorama) {
+      ExpectPanorama(shot);
+    } else {
+      Rgb middle = shot.At(shot.width / 2, shot.height / 2);
+      EXPECT_TRUE(middle.r > 250 && middle.g > 250 && middle.b > 250) << "no mesh: a white screen";
+    }
+    Key("Escape");
+    ExpectEndedCleanly(viewer);
+  }
 }
 
 TEST_F(ViewerProcess, MovingOrClickingTheMouseEndsIt) {
