@@ -90,12 +90,15 @@ TEST_F(HostedViewer, EndsWhenTheHostWindowGoes) {
 }
 
 TEST_F(HostedViewer, AHostThatIsNoWindowIsRefused) {
-  for (const std::string& host : {std::string("0x7ffffff0"), std::string("not-a-window"), std::string("12345")}) {
+  unsigned long pixmap = x_.CreatePixmap(320, 240);
+  for (const std::string& host :
+       {std::string("0x7ffffff0"), std::string("not-a-window"), std::string("12345"), std::to_string(pixmap)}) {
     std::string out = Capture("XSCREENSAVER_WINDOW=" + host + " '" + ProgramPath() + "' /S 2>&1; echo \"exit=$?\"");
     EXPECT_NE(out.find("names no window"), std::string::npos) << out;
     EXPECT_EQ(out.find("exit=0"), std::string::npos) << out;
     EXPECT_TRUE(x_.FindWindows("Loading Halvorine...").empty());
   }
+  x_.FreePixmap(pixmap);
 }
 
 }  // namespace

@@ -120,8 +120,11 @@ TEST_F(StartupProcess, PreviewShowsItsPictureInsideTheHostAndEndsWithIt) {
 
 TEST_F(StartupProcess, PreviewIntoWhatIsNoWindowEndsQuietly) {
   unsigned long host = x_.CreateWindow(10, 10, 200, 150, 0x000080);
+  // A pixmap has a size but is no window.
+  unsigned long pixmap = x_.CreatePixmap(200, 150);
   // Read from the fourth character on, "/P<id>" loses the id's first digit.
-  for (const std::string& command : std::vector<std::string>{"/P" + std::to_string(host), "/p 12345", "/p 0", "/p"}) {
+  for (const std::string& command : std::vector<std::string>{"/P" + std::to_string(host), "/p 12345", "/p 0", "/p",
+                                                             "/p " + std::to_string(pixmap)}) {
     SCOPED_TRACE(command);
     auto ended = RunProgram({command}, 10s);
     ASSERT_TRUE(ended);
@@ -130,6 +133,7 @@ TEST_F(StartupProcess, PreviewIntoWhatIsNoWindowEndsQuietly) {
     EXPECT_TRUE(x_.FindWindows("Halvorine Preview").empty());
   }
   x_.DestroyWindow(host);
+  x_.FreePixmap(pixmap);
 }
 
 TEST_F(StartupProcess, PreviewHandleBeyondThirtyTwoBitsShowsTheOverflowMessage) {

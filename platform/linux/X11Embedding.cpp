@@ -47,6 +47,13 @@ std::optional<QSize> X11WindowSize(std::uint32_t window_id) {
   xcb_connection_t* connection = Connection();
   if (!connection || window_id == 0) return std::nullopt;
   xcb_generic_error_t* error = nullptr;
+  // Only a window: the geometry request answers for a pixmap too.
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window_id), &error);
+  std::free(error);
+  error = nullptr;
+  if (!attributes) return std::nullopt;
+  std::free(attributes);
   xcb_get_geometry_reply_t* reply =
       xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window_id), &error);
   std::free(error);

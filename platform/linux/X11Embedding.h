@@ -10,7 +10,8 @@ class QWindow;
 
 namespace halvorine::platform {
 
-// The size of the X window with this id, or nothing when the id names no window.
+// The size of the X window with this id, or nothing when the id names no
+// window (nothing at all, or a pixmap or another drawable).
 std::optional<QSize> X11WindowSize(std::uint32_t window_id);
 
 // Makes `window` a child of the X window `host`, at 0,0 and covering `size`

@@ -64,6 +64,19 @@ void X11Display::DestroyWindow(unsigned long window) {
   XSync(D(display_), False);
 }
 
+unsigned long X11Display::CreatePixmap(int width, int height) {
+  Display* d = D(display_);
+  Pixmap pixmap = XCreatePixmap(d, Root(), static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                static_cast<unsigned>(DefaultDepth(d, DefaultScreen(d))));
+  XSync(d, False);
+  return pixmap;
+}
+
+void X11Display::FreePixmap(unsigned long pixmap) {
+  XFreePixmap(D(display_), pixmap);
+  XSync(D(display_), False);
+}
+
 std::vector<unsigned long> X11Display::Children(unsigned long window) {
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;

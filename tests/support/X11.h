@@ -35,6 +35,9 @@ class X11Display {
   // A plain mapped top-level window, filled with `background`.
   unsigned long CreateWindow(int x, int y, int width, int height, std::uint32_t background);
   void DestroyWindow(unsigned long window);
+  // A pixmap: a drawable with a size, but no window.
+  unsigned long CreatePixmap(int width, int height);
+  void FreePixmap(unsigned long pixmap);
   std::vector<unsigned long> Children(unsigned long window);
   // Top-level windows whose name is exactly `name`.
   std::vector<unsigned long> FindWindows(const std::string& name);
