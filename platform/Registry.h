@@ -4,6 +4,7 @@
 // and raw bytes, every call answers with a status (0 for success).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace halvorine::platform {
 
@@ -42,6 +43,9 @@ class Registry {
   virtual RegStatus SetValue(HKey key, const std::string& name, std::int32_t type,
                              const std::uint8_t* data, std::uint32_t size) = 0;
   virtual RegStatus CloseKey(HKey key) = 0;
+  // What went wrong with the store itself (damaged and kept aside, only
+  // readable, unusable), in words for the user; empty when nothing did.
+  virtual std::vector<std::string> Problems() { return {}; }
 };
 
 // The store of the current user that the program works with.

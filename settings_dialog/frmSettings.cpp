@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "ProductInfo.h"
+#include "platform/Registry.h"
 #include "settings/SettingsSchema.h"
 #include "settings_dialog/StoredText.h"
 #include "settings_dialog/modHTMLLink.h"
@@ -134,11 +135,24 @@ frmSettings::frmSettings() {
   show_refusal = [this](const std::string& text, const std::string& title) {
     QMessageBox::critical(this, QString::fromStdString(title), QString::fromStdString(text));
   };
+  show_store_problems = [this](const std::string& text) {
+    QMessageBox::warning(this, "Halvorine", QString::fromStdString(text));
+  };
 
   CreateControls();
   Form_Load();
   if (screen) move(screen->geometry().center() - rect().center());
   Text1_[0]->setFocus();
+  // Once the dialog is up: the store's problems, if it had any.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        std::string problems;
+        for (const std::string& problem : platform::UserRegistry().Problems())
+          problems += (problems.empty() ? "" : "\n\n") + problem;
+        if (!problems.empty() && show_store_problems) show_store_problems(problems);
+      },
+      Qt::QueuedConnection);
 }
 
 QRect frmSettings::Twips(int left, int top, int width, int height) const {

@@ -37,6 +37,9 @@ class frmSettings final : public QWidget {
   // The chooser gives the chosen path, or nothing when cancelled.
   std::function<std::optional<std::string>(const PickerTexts&)> choose_file;
   std::function<void(const std::string& text, const std::string& title)> show_refusal;
+  // What went wrong with the settings store, shown once after the dialog
+  // appears (standard error has it too): where a user looks.
+  std::function<void(const std::string& text)> show_store_problems;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

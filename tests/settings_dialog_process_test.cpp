@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -105,6 +106,25 @@ TEST_F(SettingsDialogProcess, TabbingKeepsStoredBytesAndLandsOnTheChosenOption) 
   Reconnect();
   EXPECT_EQ(TextUpToNul(Raw("ImageFile19")), "/pictures/caf\xe9.jpg");
   EXPECT_EQ(TextUpToNul(Raw(kImageResolution)), "2") << "Tab landed on another option than the chosen one";
+}
+
+TEST_F(SettingsDialogProcess, AStoreThatIsNotOursIsKeptAsideAndSaidSo) {
+  store_.reset();
+  platform::SetUserRegistryForTesting(nullptr);
+  std::filesystem::create_directories(dir_.path() / "halvorine");
+  ASSERT_EQ(std::system(("sqlite3 '" + DatabasePath() + "' 'CREATE TABLE registry_values(x)'").c_str()), 0);
+  auto program = Start();
+  ASSERT_TRUE(WaitFor([&] { return x_.FindWindows("Halvorine").size() == 1; }, 10s)) << "no message box";
+  unsigned long box = x_.FindWindows("Halvorine")[0];
+  Xdotool("windowfocus --sync " + std::to_string(box) + " key Return");
+  ASSERT_TRUE(WaitFor([&] { return x_.FindWindows("Halvorine").empty(); }, 10s));
+  EXPECT_TRUE(program->Running()) << "the dialog stays";
+  x_.CloseWindow(window_);
+  ASSERT_TRUE(program->Wait(10s));
+  bool kept = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path() / "halvorine"))
+    kept = kept || entry.path().filename().string().find(".damaged-") != std::string::npos;
+  EXPECT_TRUE(kept);
 }
 
 TEST_F(SettingsDialogProcess, TheHelpLinkReachesTheBrowserOncePerClick) {

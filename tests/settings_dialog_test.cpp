@@ -201,6 +201,28 @@ TEST_F(SettingsDialog, StoredPathsInAnyEncodingAreWrittenBackByteForByte) {
   EXPECT_EQ(Text(kMP3File), "/music/\xe4\xf6\xfc.mp3");
 }
 
+TEST_F(SettingsDialog, ShowsTheStoresProblemsOnce) {
+  // A file in the store's place that is no store of ours.
+  TempDir dir;
+  ASSERT_EQ(std::system(("sqlite3 '" + (dir / "registry.db") + "' 'CREATE TABLE registry_values(x)'").c_str()), 0);
+  UseFreshStore(dir);
+  std::vector<std::string> shown;
+  dialog_.reset(new frmSettings());
+  dialog_->show_store_problems = [&](const std::string& text) { shown.push_back(text); };
+  dialog_->show();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("kept as"), std::string::npos) << shown[0];
+  // A healthy store: nothing to say.
+  TempDir healthy;
+  UseFreshStore(healthy);
+  shown.clear();
+  dialog_.reset(new frmSettings());
+  dialog_->show_store_problems = [&](const std::string& text) { shown.push_back(text); };
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(SettingsDialog, ChoosingAnOptionWritesIt) {
   Open();
   QTest::mouseClick(Option(0), Qt::LeftButton);

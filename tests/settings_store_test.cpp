@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/RuntimeError.h"
+#include "support/Process.h"
 #include "support/StoreFixture.h"
 
 namespace halvorine::test {
@@ -226,6 +227,40 @@ TEST_F(SettingsStore, ADatabaseDamagedInsideIsKeptAsideAndReplaced) {
   EXPECT_EQ(Raw("MP3File"), std::string("/m.mp3\0", 7));
 }
 
+TEST_F(SettingsStore, TablesOfAnotherShapeAreKeptAsideAndSaidSo) {
+  struct Case {
+    const char* what;
+    const char* sql;
+    bool kept_aside;
+  };
+  const Case cases[] = {
+      {"our values table with other columns", "CREATE TABLE registry_values(x TEXT); INSERT INTO registry_values VALUES('mine');", true},
+      {"our keys table with other columns", "CREATE TABLE registry_keys(root INTEGER, path TEXT, extra TEXT);", true},
+      {"another program's tables only", "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES('kept');", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "registry.db";
+    ASSERT_EQ(std::system(("sqlite3 '" + path + "' \"" + c.sql + "\"").c_str()), 0);
+    const std::string original = Contents(path);
+    UseFreshStore(dir);
+    CreateKeyAndWrite("MP3File", "/m.mp3");
+    EXPECT_EQ(Raw("MP3File"), std::string("/m.mp3\0", 7)) << "the store works";
+    auto copies = DamagedCopies(dir.path());
+    ASSERT_EQ(copies.size(), c.kept_aside ? 1u : 0u);
+    std::vector<std::string> problems = store_->Problems();
+    if (c.kept_aside) {
+      EXPECT_EQ(Contents(copies[0]), original) << "kept as it was";
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_NE(problems[0].find(copies[0].string()), std::string::npos) << problems[0];
+    } else {
+      EXPECT_TRUE(problems.empty());
+      EXPECT_EQ(Capture("sqlite3 '" + path + "' 'SELECT text FROM notes'"), "kept\n");
+    }
+  }
+}
+
 TEST_F(SettingsStore, AnUnusableStoreReadsEmptyAndDropsWrites) {
   // A folder where the database file should be: it cannot be opened.
   std::filesystem::create_directories(DatabasePath());
@@ -234,6 +269,8 @@ TEST_F(SettingsStore, AnUnusableStoreReadsEmptyAndDropsWrites) {
   EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
   EXPECT_TRUE(std::filesystem::is_directory(DatabasePath()));
   EXPECT_TRUE(DamagedCopies(dir_.path() / "halvorine").empty());
+  ASSERT_EQ(store_->Problems().size(), 1u);
+  EXPECT_NE(store_->Problems()[0].find("cannot be used"), std::string::npos);
 }
 
 TEST(SettingsStorePath, FollowsXdgConfigHome) {

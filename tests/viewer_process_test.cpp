@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -34,9 +35,11 @@ class ViewerProcess : public StoreFixture {
     Reconnect();
     Capture("xdotool mousemove 200 200");
   }
-  // Starts /S and waits until its window covers the screen.
-  std::unique_ptr<Process> StartViewer(const std::vector<std::string>& environment = {}) {
-    auto viewer = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/S"}, environment);
+  // Starts /S (or `argv`) and waits until its window covers the screen.
+  std::unique_ptr<Process> StartViewer(const std::vector<std::string>& environment = {},
+                                       std::vector<std::string> argv = {}) {
+    if (argv.empty()) argv = {ProgramPath(), "/S"};
+    auto viewer = std::make_unique<Process>(argv, environment);
     bool covering = WaitFor(
         [&] {
           for (unsigned long w : x_.FindWindows("Loading Halvorine...")) {
@@ -214,6 +217,39 @@ TEST_F(ViewerProcess, HostileFilesNeitherCrashNorStopIt) {
     Key("Escape");
     ExpectEndedCleanly(viewer);
   }
+}
+
+TEST_F(ViewerProcess, AStoreThatCanOnlyBeReadIsStillRead) {
+  // The defaults are in the store; now it is locked against this user, as
+  // on a locked-down or shared account. Root may write anything, so there
+  // the program runs as another user.
+  store_.reset();
+  platform::SetUserRegistryForTesting(nullptr);
+  const std::string folder = dir_ / "halvorine";
+  std::vector<std::string> as_user;
+  if (::geteuid() == 0) {
+    ::chmod(dir_.path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(DatabasePath().c_str(), 0644);
+    as_user = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+  } else {
+    ::chmod(folder.c_str(), 0555);
+    ::chmod(DatabasePath().c_str(), 0444);
+  }
+  std::string said;
+  for (const std::string& word : as_user) said += word + " ";
+  said = Capture(said + "'" + ProgramPath() + "' /a 2>&1");
+  EXPECT_NE(said.find("can only be read"), std::string::npos) << said;
+  std::vector<std::string> argv = as_user;
+  argv.insert(argv.end(), {ProgramPath(), "/S"});
+  auto viewer = StartViewer({}, argv);
+  ASSERT_TRUE(viewer->Running());
+  ExpectPanorama(x_.GrabScreen());  // the stored panoramas, not an empty screen
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+  ::chmod(folder.c_str(), 0700);
+  Reconnect();
+  EXPECT_FALSE(Exists(kMaxImageResolutionWidth)) << "a write went through";
 }
 
 TEST_F(ViewerProcess, MovingOrClickingTheMouseEndsIt) {

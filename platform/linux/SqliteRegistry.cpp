@@ -61,13 +61,51 @@ bool Exec(sqlite3* db, const char* sql) {
 }
 
 enum class Health { kOk, kDamaged, kUnusable };
+enum class Access { kReadWrite, kReadOnly, kImmutable };
 
-// Opens the file and makes sure it is a healthy store with our tables.
-Health OpenStore(const std::string& path, sqlite3** out) {
+// The columns our two tables have, in order.
+const char* const kKeyColumns = "root,path";
+const char* const kValueColumns = "root,path,name,type,data";
+
+// "" when the table does not exist, else its column names joined by commas.
+std::string ColumnsOf(sqlite3* db, const char* table) {
+  Statement info(db, (std::string("PRAGMA table_info(") + table + ")").c_str());
+  std::string columns;
+  while (info && info.Step() == SQLITE_ROW) {
+    if (!columns.empty()) columns += ',';
+    const unsigned char* name = sqlite3_column_text(info.get(), 1);
+    columns += name ? reinterpret_cast<const char*>(name) : "";
+  }
+  return columns;
+}
+
+// The path as a "file:" URI: characters that mean something in a URI are
+// escaped, so the path stays a file name.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      uri += hex;
+    } else {
+      uri += c;
+    }
+  }
+  return uri;
+}
+
+// Opens the file and makes sure it is a healthy store: the file a database,
+// undamaged, and our tables, where they exist, of the shape we made them.
+// Read-only stores are read as they are.
+Health OpenStore(const std::string& path, Access access, sqlite3** out) {
   *out = nullptr;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
+  const char* query = access == Access::kReadOnly ? "?mode=ro" : access == Access::kImmutable ? "?mode=ro&immutable=1" : "";
+  const int flags = SQLITE_OPEN_URI |
+                    (access == Access::kReadWrite ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY);
+  const std::string uri = FileUri(path) + query;
+  if (sqlite3_open_v2(uri.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return Health::kUnusable;
   }
@@ -89,6 +127,12 @@ Health OpenStore(const std::string& path, sqlite3** out) {
     }
   }
   if (health == Health::kOk) {
+    // Tables of our names but another shape: not a store of ours.
+    std::string keys = ColumnsOf(db, "registry_keys"), values = ColumnsOf(db, "registry_values");
+    if ((!keys.empty() && keys != kKeyColumns) || (!values.empty() && values != kValueColumns))
+      health = Health::kDamaged;
+  }
+  if (health == Health::kOk && access == Access::kReadWrite) {
     // WAL lets readers go on while another instance writes.
     Exec(db, "PRAGMA journal_mode=WAL");
     bool ok = Exec(db, "BEGIN IMMEDIATE") &&
@@ -125,29 +169,29 @@ std::string TimeStamp() {
 }
 
 // Keeps a damaged store aside under a new name (never deleting it) so that a
-// fresh one can take its place. Runs under a lock file so that two instances
-// finding the same damage do not both move files.
-void KeepDamagedStoreAside(const std::string& path) {
+// fresh one can take its place, and says what it did. Runs under a lock file
+// so that two instances finding the same damage do not both move files.
+std::string KeepDamagedStoreAside(const std::string& path) {
+  std::string message;
   std::string lock_path = path + ".lock";
   int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock >= 0) ::flock(lock, LOCK_EX);
   sqlite3* db = nullptr;
   // Another instance may have replaced it while we waited for the lock.
-  if (OpenStore(path, &db) == Health::kDamaged) {
+  if (OpenStore(path, Access::kReadWrite, &db) == Health::kDamaged) {
     std::string aside = path + ".damaged-" + TimeStamp() + "-" + std::to_string(::getpid());
     if (std::rename(path.c_str(), aside.c_str()) == 0) {
       for (const char* suffix : {"-wal", "-shm"}) {
         std::string extra = path + suffix;
         if (::access(extra.c_str(), F_OK) == 0) std::rename(extra.c_str(), (aside + suffix).c_str());
       }
-      std::fprintf(stderr,
-                   "Halvorine: the settings store %s was damaged; it has been kept as %s and a new "
-                   "one started.\n",
-                   path.c_str(), aside.c_str());
+      message = "The settings store " + path + " was damaged or not a store of ours; it has been kept as " +
+                aside + " and a new one started.";
     }
   }
   sqlite3_close(db);
   if (lock >= 0) ::close(lock);
+  return message;
 }
 
 }  // namespace
@@ -178,17 +222,39 @@ bool SqliteRegistry::Connect() {
     std::filesystem::create_directories(parent, ec);
     ::chmod(parent.c_str(), 0700);
   }
-  Health health = OpenStore(path_, &db_);
+  Health health = OpenStore(path_, Access::kReadWrite, &db_);
   if (health == Health::kDamaged) {
-    KeepDamagedStoreAside(path_);
-    health = OpenStore(path_, &db_);
+    std::string kept = KeepDamagedStoreAside(path_);
+    if (!kept.empty()) Report(kept);
+    health = OpenStore(path_, Access::kReadWrite, &db_);
+  }
+  if (health == Health::kUnusable && std::filesystem::is_regular_file(path_, ec)) {
+    // A store we may not change (a locked-down or shared account): read it
+    // as it is; a store in write-ahead mode whose folder is read-only can
+    // only be read as unchanging.
+    health = OpenStore(path_, Access::kReadOnly, &db_);
+    if (health == Health::kUnusable) health = OpenStore(path_, Access::kImmutable, &db_);
+    if (health == Health::kOk) {
+      read_only_ = true;
+      Report("The settings store " + path_ + " can only be read; changed settings are not kept.");
+    }
   }
   if (health != Health::kOk) {
-    std::fprintf(stderr, "Halvorine: the settings store %s cannot be used; settings are not kept.\n",
-                 path_.c_str());
+    Report("The settings store " + path_ + " cannot be used; settings are not kept.");
     db_ = nullptr;
   }
   return db_ != nullptr;
+}
+
+void SqliteRegistry::Report(const std::string& problem) {
+  // Said on standard error at once; the settings dialog shows them too.
+  std::fprintf(stderr, "Halvorine: %s\n", problem.c_str());
+  problems_.push_back(problem);
+}
+
+std::vector<std::string> SqliteRegistry::Problems() {
+  Connect();
+  return problems_;
 }
 
 bool SqliteRegistry::Resolve(HKey key, KeyRef* out) const {
@@ -233,6 +299,7 @@ RegStatus SqliteRegistry::CreateKey(HKey root, const std::string& path, HKey* ke
   std::string full = SubkeyPath(base.path, path);
   if (!full.empty()) {
     if (!Connect()) return kErrorRegistryIo;
+    if (read_only_) return kErrorAccessDenied;
     if (!Exec(db_, "BEGIN IMMEDIATE")) return kErrorRegistryIo;
     // Every missing part of the path: "A", "A\B", "A\B\C".
     bool ok = true;
@@ -288,6 +355,7 @@ RegStatus SqliteRegistry::SetValue(HKey key, const std::string& name, std::int32
   if (!Resolve(key, &ref)) return kErrorInvalidHandle;
   if (size && !data) return kErrorInvalidParameter;
   if (!Connect()) return kErrorRegistryIo;
+  if (read_only_) return kErrorAccessDenied;
   // One statement: the value is written only while its key exists.
   Statement upsert(db_,
                    "INSERT INTO registry_values(root, path, name, type, data)"

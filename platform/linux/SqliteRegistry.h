@@ -4,6 +4,7 @@
 // compare without regard to ASCII case, as the registry's do.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/Registry.h"
 
@@ -25,6 +26,7 @@ class SqliteRegistry final : public Registry {
   RegStatus SetValue(HKey key, const std::string& name, std::int32_t type,
                      const std::uint8_t* data, std::uint32_t size) override;
   RegStatus CloseKey(HKey key) override;
+  std::vector<std::string> Problems() override;
 
   const std::string& database_path() const { return path_; }
 
@@ -34,12 +36,15 @@ class SqliteRegistry final : public Registry {
     std::string path;
   };
   bool Connect();
+  void Report(const std::string& problem);
   bool Resolve(HKey key, KeyRef* out) const;
   HKey NewHandle(HKey root, const std::string& path);
 
   std::string path_;
   sqlite3* db_ = nullptr;
   bool connect_tried_ = false;
+  bool read_only_ = false;
+  std::vector<std::string> problems_;
   std::map<HKey, KeyRef> open_keys_;
   HKey next_handle_ = 0x100;
 };
