@@ -18,6 +18,8 @@ packages=(
   # virtual display, input and sound for tests and headless runs
   locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
   lame sox pulseaudio pulseaudio-utils xscreensaver assimp-utils
+  # fuzzing: clang with libFuzzer and the sanitizers' runtime
+  clang libclang-rt-14-dev
   # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
   xserver-xephyr weston qt6-wayland
 )

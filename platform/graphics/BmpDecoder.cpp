@@ -2,6 +2,7 @@
 // RLE8, bit fields, bottom-up and top-down rows, OS/2 core headers. Rows go
 // to the sink as they are decoded: a bottom-up bitmap is a picture stored
 // upside down (orientation 4). Every offset and size is checked in 64 bits.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/graphics/JpegDecoder.h"
@@ -106,18 +107,27 @@ bool DecodeBmp(const std::string& bytes, RowSink& sink, std::string* error) {
   // Uncompressed pixels must all be in the file before anything is decoded.
   if (!compressed && (stride > bytes.size() || !r.Has(data_offset, stride * static_cast<std::uint64_t>(height))))
     return Fail(error, "truncated pixel data");
-  if (width > (1 << 24) || height > (1 << 24)) return Fail(error, "picture too large");
+  // Run-length codes can claim rows by the hundred in a few bytes: the work
+  // of decoding is bounded by the picture's size, which is bounded here.
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxBitmapPixels)
+    return Fail(error, "picture too large");
 
   if (!sink.Begin(static_cast<int>(width), static_cast<int>(height), top_down ? 1 : 4, error)) return false;
   PixelBuffer row(static_cast<std::size_t>(width) * 4);
   static const std::uint8_t kBlack[4] = {0, 0, 0, 255};
+  // The part of the row written since it was last cleared: clearing costs
+  // only what was written, not the width for every short run.
+  std::int64_t written_from = 0, written_to = width;
   auto clear_row = [&] {
-    for (std::size_t i = 0; i < row.size(); i += 4) std::memcpy(&row[i], kBlack, 4);
+    for (std::int64_t x = written_from; x < written_to; ++x) std::memcpy(&row[static_cast<std::size_t>(x) * 4], kBlack, 4);
+    written_from = width, written_to = 0;
   };
   auto set_index = [&](std::int64_t x, std::uint32_t index) {
     std::uint8_t* p = &row[static_cast<std::size_t>(x) * 4];
+    std::memcpy(p, kBlack, 4);
     if (index < palette_size) std::memcpy(p, palette[index], 3);  // beyond the palette: left black
-    p[3] = 255;
+    written_from = std::min(written_from, x);
+    written_to = std::max(written_to, x + 1);
   };
 
   if (compressed) {

@@ -39,6 +39,9 @@ struct Image {
 
 // Files larger than this are not read.
 inline constexpr std::uint64_t kMaxPictureFileBytes = 256ull << 20;
+// Bitmaps claiming more pixels than this are refused: run-length codes can
+// claim rows by the hundred in a few bytes, and every row costs its width.
+inline constexpr std::uint64_t kMaxBitmapPixels = 150'000'000;
 // The most memory a picture may need at once: a whole picture at its own
 // size, the coefficients of a progressive JPEG, a row of an absurdly wide
 // file. Anything that needs more is refused before it is allocated. 512 MB
