@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -576,6 +577,31 @@ TEST(Robustness, DamagedPicturesAndMeshesNeverCrashTheReaders) {
       for (std::uint32_t a : mesh.attributes) ASSERT_LT(a, mesh.material_count);
     }
   }
+}
+
+// Inputs the fuzzers found faults with (tests/fixtures/fuzz): each must now
+// be read or refused with the readers' promises kept.
+TEST(FuzzFindings, AreReadOrRefusedSafely) {
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(HALVORINE_SOURCE_DIR) + "/tests/fixtures/fuzz")) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string bytes = ReadFile(entry.path().string());
+    std::string error;
+    if (entry.path().extension() == ".x") {
+      XMeshData mesh;
+      if (ParseXFile(bytes, &mesh, &error)) {
+        EXPECT_EQ(mesh.corners.size(), mesh.attributes.size() * 3);
+        for (std::uint32_t a : mesh.attributes) EXPECT_LT(a, mesh.material_count);
+      }
+    } else {
+      Image image;
+      if (DecodePictureBytesToSize(bytes, 64, 64, &image, &error)) {
+        EXPECT_EQ(image.rgba.size(), 64u * 64u * 4u);
+      }
+    }
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
 }
 
 TEST(Picture, ResamplesToExactlyTheSizeAndBuildsTheMipChain) {

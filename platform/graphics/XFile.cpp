@@ -219,7 +219,8 @@ class Parser {
     // Faces beyond the material list take the list's last material.
     if (!face_materials.empty()) face_materials.resize(face_count, face_materials.back());
     std::uint32_t base = out_->material_count;
-    out_->material_count += has_material_list ? materials : 1;
+    // A list of no materials is as no list: the faces take one default material.
+    out_->material_count += has_material_list && materials > 0 ? materials : 1;
 
     // Normals turn with the frame (no translation).
     for (std::uint32_t f = 0; f < face_count; ++f) {
