@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "music/modMP3Background.h"
 #include "platform/RuntimeError.h"
@@ -42,6 +43,7 @@ void Viewer::Form_Load() {
     for (int n = 0; n < kImageFileCount; ++n)
       s_.PanoramaImageTable[n / kPicturesPerPanorama][n % kPicturesPerPanorama] = ReadSettingText(ImageFileName(n));
     s_.PanoramaIndex = 0;
+    PrepareFirstPanorama();
     platform_.ShowWindow();
     s_.Running = Initialise();
     // Set after Initialise: the first panorama starts at 220 degrees even
@@ -75,7 +77,9 @@ void Viewer::Frame() {
   D3DXMatrixTranslation(&factor, 0, -0.785f, -0.25f);
   D3DXMatrixMultiply(&s_.ViewMatrix, &s_.ViewMatrix, &factor);
 
-  if (PanoramaChangeDue(s_.RotationAngle)) {
+  // Due, and (normally long since) prepared: otherwise the old panorama
+  // turns on until the new one is.
+  if (PanoramaChangeDue(s_.RotationAngle) && preparation_.Ready(+1)) {
     s_.PanoramaIndex = s_.PanoramaIndex + 1;
     if (s_.PanoramaIndex == kPanoramaCount) s_.PanoramaIndex = 0;
     LoadTextures();
@@ -88,6 +92,29 @@ void Viewer::Frame() {
   Render();
   if (!music_path_.empty() && platform_.FileExists(music_path_)) LoopMusicIfPlaying();
   platform_.ProcessPendingEvents();
+  ApplyWaitingSteps();
+}
+
+void Viewer::PrepareFirstPanorama() {
+  const std::int32_t largest = platform_.ExpectedMaxTextureSize();
+  if (largest <= 0) return;
+  try {
+    // A guess at the size Initialise will choose; a wrong one costs only
+    // the guess's work.
+    TextureSize size = TextureSizeFor(largest, largest, ReadSettingText(kImageResolution));
+    preparation_.PrepareFirst(size.width, size.height);
+  } catch (const RuntimeError&) {
+    // Not a number: Initialise will find that out.
+  }
+}
+
+void Viewer::ApplyWaitingSteps() {
+  while (!waiting_steps_.empty() && s_.Running && preparation_.Ready(waiting_steps_.front() == VK_DOWN ? +1 : -1)) {
+    std::int16_t key = waiting_steps_.front();
+    waiting_steps_.pop_front();
+    if (key == VK_DOWN) NextPanorama();
+    else PreviousPanorama();
+  }
 }
 
 void Viewer::LoopMusicIfPlaying() {
@@ -216,13 +243,28 @@ void Viewer::CreateGeometry() {
   }
 }
 
+// Around each LoadTextures: the outermost call starts a fresh count of the
+// empty panoramas it passes over, and when it has put a panorama on screen,
+// the next one is prepared and this one kept for Up.
+struct Viewer::LoadScope {
+  explicit LoadScope(Viewer& v) : viewer(v), exceptions(std::uncaught_exceptions()) {
+    if (viewer.load_depth_++ == 0) viewer.panoramas_skipped_ = 0;
+  }
+  ~LoadScope() {
+    if (--viewer.load_depth_ != 0 || std::uncaught_exceptions() != exceptions) return;
+    std::int32_t left = std::exchange(viewer.shown_, viewer.s_.PanoramaIndex);
+    try {
+      viewer.preparation_.Shown(left);
+    } catch (const std::exception&) {
+      // Preparing ahead is an extra: without it, panoramas load when due.
+    }
+  }
+  Viewer& viewer;
+  int exceptions;
+};
+
 void Viewer::LoadTextures() {
-  // The outermost call starts a fresh count of the empty panoramas it passes over.
-  if (load_depth_++ == 0) panoramas_skipped_ = 0;
-  struct Leave {
-    int& depth;
-    ~Leave() { --depth; }
-  } leave{load_depth_};
+  LoadScope scope(*this);
 
   IDirect3DDevice8& device = Use(s_.Device);
   Check(device.SetTexture(0, nullptr));
@@ -292,6 +334,13 @@ void Viewer::Form_KeyDown(std::int16_t key_code, std::int16_t) {
 }
 
 void Viewer::Form_KeyUp(std::int16_t key_code, std::int16_t) {
+  if (key_code != VK_DOWN && key_code != VK_UP) return;
+  // From the keyboard, a panorama still being prepared comes on screen once
+  // it is ready; passing over an empty one (inside LoadTextures), at once.
+  if (load_depth_ == 0 && (!waiting_steps_.empty() || !preparation_.Ready(key_code == VK_DOWN ? +1 : -1))) {
+    waiting_steps_.push_back(key_code);
+    return;
+  }
   if (key_code == VK_DOWN) NextPanorama();
   if (key_code == VK_UP) PreviousPanorama();
 }

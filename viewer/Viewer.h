@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include <deque>
+
+#include "viewer/PanoramaPreparation.h"
 #include "viewer/ViewerPlatform.h"
 #include "viewer/ViewerState.h"
 
@@ -43,6 +46,12 @@ class Viewer {
  private:
   void NextPanorama();
   void PreviousPanorama();
+  struct LoadScope;
+  // Decoding of the first panorama starts before the window and the device,
+  // at the size it is expected to be loaded at.
+  void PrepareFirstPanorama();
+  // Up and Down presses whose panorama was not ready yet, in order.
+  void ApplyWaitingSteps();
   [[noreturn]] void Teardown(int exit_code, bool stop_music);
   void LoopMusicIfPlaying();
 
@@ -52,6 +61,9 @@ class Viewer {
   bool music_playing_ = false;
   int panoramas_skipped_ = 0;  // how many empty panoramas the current load has passed over
   int load_depth_ = 0;         // LoadTextures calls in progress (skipping nests them)
+  std::int32_t shown_ = -1;    // the panorama on screen, -1 before the first
+  PanoramaPreparation preparation_{s_, platform_};
+  std::deque<std::int16_t> waiting_steps_;
 };
 
 }  // namespace halvorine

@@ -4,7 +4,11 @@
 #include <memory>
 #include <string>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/graphics/Direct3D8.h"
+#include "platform/graphics/TextureKey.h"
 
 namespace halvorine {
 
@@ -34,6 +38,18 @@ class ViewerPlatform {
   virtual std::string ProgramFolder() = 0;
   virtual void ShowCursor(bool show) = 0;
   virtual void SetScreenSaverActive(bool active) = 0;
+
+  // Textures prepared ahead of need (decoded on worker threads, uploaded a
+  // band after each frame), so that loading one later is instant. A
+  // platform without it reports everything ready and loads when asked.
+  using Preparation = d3d::PreparationState;
+  virtual void PrepareTexture(const d3d::TextureKey&) {}
+  virtual Preparation TextureState(const d3d::TextureKey&) { return Preparation::kReady; }
+  // Every prepared texture not in the list is let go.
+  virtual void KeepPreparedTextures(const std::vector<d3d::TextureKey>&) {}
+  // The largest texture side the graphics will report, known before they
+  // are set up; 0 when it is not.
+  virtual std::int32_t ExpectedMaxTextureSize() { return 0; }
 };
 
 }  // namespace halvorine

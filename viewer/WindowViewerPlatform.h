@@ -28,6 +28,10 @@ class WindowViewerPlatform : public ViewerPlatform {
   std::string ProgramFolder() override { return folder_; }
   void ShowCursor(bool) override {}
   void SetScreenSaverActive(bool) override {}
+  void PrepareTexture(const d3d::TextureKey& key) override;
+  Preparation TextureState(const d3d::TextureKey& key) override;
+  void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) override;
+  std::int32_t ExpectedMaxTextureSize() override;
 
  private:
   static platform::PixelRect PrimaryMonitor();

@@ -14,6 +14,7 @@
 #include "platform/linux/Termination.h"
 #include "platform/linux/X11Embedding.h"
 #include "platform/linux/gl/GLGraphics.h"
+#include "platform/linux/gl/GLPreparation.h"
 
 namespace halvorine {
 namespace {
@@ -96,7 +97,17 @@ void frmMain::ProcessPendingEvents() {
 
 void frmMain::DestroyWindow() { destroy(); }
 
+void frmMain::PrepareTexture(const d3d::TextureKey& key) { platform::gl::PrepareTexture(key); }
+ViewerPlatform::Preparation frmMain::TextureState(const d3d::TextureKey& key) {
+  return platform::gl::TextureState(key);
+}
+void frmMain::KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) {
+  platform::gl::KeepPreparedTextures(keep);
+}
+std::int32_t frmMain::ExpectedMaxTextureSize() { return platform::kMaxReportedTextureSize; }
+
 void frmMain::EndProcess(int exit_code) {
+  platform::gl::EndTexturePreparation();  // the workers stop before the process does
   if (hosted() && platform::TerminationRequested()) {
     platform::DestroyApplication();
     platform::EndByTerminationSignal();

@@ -44,6 +44,10 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   std::string ProgramFolder() override;
   void ShowCursor(bool show) override;
   void SetScreenSaverActive(bool active) override;
+  void PrepareTexture(const d3d::TextureKey& key) override;
+  Preparation TextureState(const d3d::TextureKey& key) override;
+  void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) override;
+  std::int32_t ExpectedMaxTextureSize() override;
 
  protected:
   bool event(QEvent* event) override;

@@ -76,17 +76,25 @@ bool DecodePicture(const std::string& path, int want_width, int want_height, Ima
   return ReadFile(path, &bytes, error) && DecodePictureBytes(bytes, want_width, want_height, image, error);
 }
 
-bool DecodePictureBytesToSize(const std::string& bytes, int width, int height, Image* image, std::string* error) {
+bool DecodePictureBytesToSize(const std::string& bytes, int width, int height, Image* image, std::string* error,
+                              const std::atomic<bool>* cancelled) {
   if (width <= 0 || height <= 0) return DecodePictureBytes(bytes, 0, 0, image, error);
   std::unique_ptr<RowSink> sink = ResamplingSink(width, height);
-  if (!Decode(bytes, width, height, *sink, error)) return false;
+  if (cancelled) sink = CancellableSink(std::move(sink), cancelled);
+  try {
+    if (!Decode(bytes, width, height, *sink, error)) return false;
+  } catch (const DecodeCancelled&) {
+    *error = "cancelled";
+    return false;
+  }
   *image = sink->Finish();
   return true;
 }
 
-bool DecodePictureToSize(const std::string& path, int width, int height, Image* image, std::string* error) {
+bool DecodePictureToSize(const std::string& path, int width, int height, Image* image, std::string* error,
+                         const std::atomic<bool>* cancelled) {
   std::string bytes;
-  return ReadFile(path, &bytes, error) && DecodePictureBytesToSize(bytes, width, height, image, error);
+  return ReadFile(path, &bytes, error) && DecodePictureBytesToSize(bytes, width, height, image, error, cancelled);
 }
 
 Image Resample(const Image& source, int width, int height) {

@@ -3,6 +3,7 @@
 // either at their own size or straight to a texture's size. Straight to a
 // size, the decoders hand their rows one by one to a resampler, so memory
 // follows the texture, not what the file's header claims.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -57,9 +58,13 @@ bool DecodePictureBytes(const std::string& bytes, int want_width, int want_heigh
                         std::string* error);
 
 // Decodes straight to exactly width x height (upright, resampled as
-// Resample does), holding only the result and a few rows at a time.
-bool DecodePictureToSize(const std::string& path, int width, int height, Image* image, std::string* error);
-bool DecodePictureBytesToSize(const std::string& bytes, int width, int height, Image* image, std::string* error);
+// Resample does), holding only the result and a few rows at a time. When
+// `cancelled` turns true on another thread, the decode stops soon after,
+// answering false.
+bool DecodePictureToSize(const std::string& path, int width, int height, Image* image, std::string* error,
+                         const std::atomic<bool>* cancelled = nullptr);
+bool DecodePictureBytesToSize(const std::string& bytes, int width, int height, Image* image, std::string* error,
+                              const std::atomic<bool>* cancelled = nullptr);
 
 // The picture resampled to exactly width x height: bilinear, after halving
 // with a box filter while the picture is still twice the size or more.

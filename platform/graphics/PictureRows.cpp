@@ -239,7 +239,35 @@ class Resampling final : public RowSink {
   Image image_;
 };
 
+class Cancellable final : public RowSink {
+ public:
+  Cancellable(std::unique_ptr<RowSink> sink, const std::atomic<bool>* cancelled)
+      : sink_(std::move(sink)), cancelled_(cancelled) {}
+  bool Begin(int width, int height, int orientation, std::string* error) override {
+    Check();
+    return sink_->Begin(width, height, orientation, error);
+  }
+  void Row(const std::uint8_t* rgba) override {
+    if (++rows_ % 16 == 0) Check();
+    sink_->Row(rgba);
+  }
+  void FillRemainingRows(const std::uint8_t rgba[4]) override { sink_->FillRemainingRows(rgba); }
+  Image Finish() override { return sink_->Finish(); }
+
+ private:
+  void Check() const {
+    if (cancelled_->load(std::memory_order_relaxed)) throw DecodeCancelled{};
+  }
+  std::unique_ptr<RowSink> sink_;
+  const std::atomic<bool>* cancelled_;
+  unsigned rows_ = 0;
+};
+
 }  // namespace
+
+std::unique_ptr<RowSink> CancellableSink(std::unique_ptr<RowSink> sink, const std::atomic<bool>* cancelled) {
+  return std::make_unique<Cancellable>(std::move(sink), cancelled);
+}
 
 std::unique_ptr<RowSink> WholePictureSink() { return std::make_unique<Whole>(); }
 std::unique_ptr<RowSink> ResamplingSink(int width, int height) { return std::make_unique<Resampling>(width, height); }

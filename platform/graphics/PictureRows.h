@@ -3,6 +3,7 @@
 // row first, RGBA. The receiver turns the stored picture upright (an EXIF
 // orientation; a bottom-up bitmap is orientation 4) and either keeps it
 // whole or resamples it on the way to a texture's size.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,12 @@ std::unique_ptr<RowSink> WholePictureSink();
 // Resamples to exactly width x height upright, as Resample does, holding
 // the result and a few rows per halving step.
 std::unique_ptr<RowSink> ResamplingSink(int width, int height);
+
+// Thrown out of a decode, from a row, when it is no longer wanted.
+struct DecodeCancelled {};
+// Passes rows on to `sink`, but throws DecodeCancelled at a row once
+// `cancelled` has turned true.
+std::unique_ptr<RowSink> CancellableSink(std::unique_ptr<RowSink> sink, const std::atomic<bool>* cancelled);
 
 // Where the stored pixel (x, y) of a width x height picture lands when the
 // picture is turned upright from `orientation`.

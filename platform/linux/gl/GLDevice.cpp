@@ -3,9 +3,16 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 
+#include "platform/linux/gl/GLPreparation.h"
 #include "platform/linux/gl/GLResources.h"
 
 namespace halvorine::platform::gl {
@@ -15,6 +22,10 @@ using namespace d3d;
 
 // Direct3D's clip space has depth 0..w where OpenGL's has -w..w.
 const GLfloat kDepthRangeFix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
+
+// How much of each frame may go to uploading prepared textures: a band of
+// rows of a 4096-wide texture takes about a millisecond with software GL.
+constexpr double kUploadMilliseconds = 4;
 
 GLint FilterOf(std::uint32_t filter) { return filter == D3DTEXF_POINT ? GL_NEAREST : GL_LINEAR; }
 
@@ -45,14 +56,33 @@ std::vector<GLView> ViewsForMonitors(const std::vector<PixelRect>& monitors, con
 bool GLContext::MakeCurrent() { return context && window && context->makeCurrent(window); }
 
 GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<GLView> views)
-    : context_(std::move(context)), pace_(pace_presentation), views_(std::move(views)) {
+    : context_(std::move(context)),
+      pace_(pace_presentation),
+      views_(std::move(views)),
+      uploads_(std::make_unique<TextureUploads>(this)) {
   D3DXMatrixIdentity(&world_);
   D3DXMatrixIdentity(&view_);
   D3DXMatrixIdentity(&projection_);
   clock_.start();
 }
 
-GLDevice::~GLDevice() = default;
+GLDevice::~GLDevice() {
+  if (DrawingDevice() == this) SetDrawingDevice(nullptr);
+  uploads_.reset();  // its textures, while the context is still there
+}
+
+std::shared_ptr<GLTexture> GLDevice::Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
+  std::weak_ptr<GLTexture>& slot = blanks_[{width, height}];
+  std::shared_ptr<GLTexture> blank = slot.lock();
+  if (!blank || blank->LevelCount() != levels) {
+    // A quarter without a picture shows dark.
+    static const std::uint8_t kBlack[4] = {0, 0, 0, 255};
+    blank = GLTexture::Plain(context_, width, height, levels, kBlack);
+    if (!blank->valid()) return blank;
+    slot = blank;
+  }
+  return blank;
+}
 
 bool GLDevice::Usable() {
   QWindow* window = context_->window;
@@ -201,6 +231,7 @@ bool GLDevice::PrepareDraw() {
   f->glDisable(GL_LIGHTING);
 
   if (texture_ && texture_->valid()) {
+    if (mip_filter_ != D3DTEXF_NONE) texture_->EnsureMipLevels();
     f->glEnable(GL_TEXTURE_2D);
     f->glBindTexture(GL_TEXTURE_2D, texture_->id());
     f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, FilterOf(mag_filter_));
@@ -230,8 +261,25 @@ HRESULT GLDevice::Present() {
   if (!Usable()) return D3DERR_DEVICELOST;
   context_->context->swapBuffers(context_->window);
   if (!context_->context->isValid()) return D3DERR_DEVICELOST;
+  LogPresentation();
+  // Time left before the next frame goes to uploading prepared textures.
+  if (PreparationEnabled()) uploads_->Step(kUploadMilliseconds);
   Pace();
   return D3D_OK;
+}
+
+void GLDevice::LogPresentation() {
+  // For measurements only: HALVORINE_FRAME_LOG names a file that gets the
+  // time of every presentation, in nanoseconds of the monotonic clock.
+  static const char* path = std::getenv("HALVORINE_FRAME_LOG");
+  if (!path || !*path) return;
+  static int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char line[32];
+  int length = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  if (::write(fd, line, static_cast<std::size_t>(length)) < 0) return;
 }
 
 void GLDevice::Pace() {

@@ -2,6 +2,7 @@
 // Direct3D 8's device on an OpenGL context: the fixed-function state the
 // viewer sets, translated at each draw into OpenGL's fixed-function state.
 #include <QElapsedTimer>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace halvorine::platform::gl {
 
 class GLTexture;
+class TextureUploads;
 
 // One monitor's part of a full-screen device's window. The primary monitor
 // shows the scene through the device's transforms as they are. Every other
@@ -50,6 +52,10 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
 
   // Puts the device's state into OpenGL before a draw; false outside a scene.
   bool PrepareDraw();
+  // The textures prepared for this device, uploaded a band after each frame.
+  TextureUploads& uploads() { return *uploads_; }
+  // The blank texture of a size: one for each size, shared (never written).
+  std::shared_ptr<GLTexture> Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels);
   // Calls `draw` once for each view, with that view's viewport and transforms set.
   template <typename Draw>
   void ForEachView(Draw draw) {
@@ -68,6 +74,7 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
  private:
   bool Usable();
   void Pace();
+  void LogPresentation();
   void UseView(const GLView* view);
 
   std::shared_ptr<GLContext> context_;
@@ -84,6 +91,8 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
   GLTexture* texture_ = nullptr;
   QElapsedTimer clock_;
   qint64 next_present_ns_ = 0;
+  std::unique_ptr<TextureUploads> uploads_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::weak_ptr<GLTexture>> blanks_;
 };
 
 }  // namespace halvorine::platform::gl

@@ -14,6 +14,7 @@
 #include "platform/graphics/XFile.h"
 #include "platform/linux/gl/GLDevice.h"
 #include "platform/linux/gl/GLGraphics.h"
+#include "platform/linux/gl/GLPreparation.h"
 #include "platform/linux/gl/GLResources.h"
 #include "platform/linux/X11Screen.h"
 #include "platform/linux/gl/XDisplayModes.h"
@@ -150,7 +151,9 @@ class GLDirect3D final : public IDirect3D8 {
     if (!context->context->create() || !context->MakeCurrent()) return D3DERR_NOTAVAILABLE;
     context->f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context->context.get());
     if (!context->f) return D3DERR_NOTAVAILABLE;
-    *device = std::make_shared<gl::GLDevice>(context, options_.pace_presentation, std::move(views));
+    auto created = std::make_shared<gl::GLDevice>(context, options_.pace_presentation, std::move(views));
+    gl::SetDrawingDevice(created.get());  // the one prepared textures are uploaded to
+    *device = created;
     return D3D_OK;
   }
 
@@ -218,40 +221,34 @@ class GLD3DX final : public D3DX8 {
                                  std::uint32_t height, std::uint32_t mip_levels, Texture* texture) {
     auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
     if (!gl_device || !texture) return D3DERR_INVALIDCALL;
-    Image picture;
-    std::string error;
-    // The file's own size when no size is given; otherwise straight to the size.
     bool from_file = width == 0 || width == D3DX_DEFAULT || height == 0 || height == D3DX_DEFAULT;
-    if (!DecodePictureToSize(path, from_file ? 0 : static_cast<int>(width), from_file ? 0 : static_cast<int>(height),
-                             &picture, &error))
-      return D3DXERR_INVALIDDATA;
-    return Upload(gl_device, std::move(picture), mip_levels, texture);
+    if (from_file) {
+      // The file's own size: decoded here, whole.
+      Image picture;
+      std::string error;
+      if (!DecodePicture(path, 0, 0, &picture, &error)) return D3DXERR_INVALIDDATA;
+      auto created = std::make_shared<gl::GLTexture>(
+          gl_device->context(), static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height),
+          gl::LevelsFor(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), mip_levels));
+      if (!created->valid() || !created->UploadRows(picture, 0, static_cast<std::uint32_t>(picture.height)))
+        return E_OUTOFMEMORY;
+      *texture = created;
+      return D3D_OK;
+    }
+    // Straight to the size: prepared ahead, or decoded now.
+    const TextureKey key{path, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    return gl_device->uploads().Texture(key, gl::LevelsFor(width, height, mip_levels), texture);
   }
 
   static HRESULT BlankTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height,
                               std::uint32_t mip_levels, Texture* texture) {
     auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
     if (!gl_device || !texture) return D3DERR_INVALIDCALL;
-    // A blank texture is black: a quarter without a picture shows dark.
-    Image blank;
-    blank.width = static_cast<int>(width == 0 || width == D3DX_DEFAULT ? 1 : width);
-    blank.height = static_cast<int>(height == 0 || height == D3DX_DEFAULT ? 1 : height);
-    blank.rgba.assign(static_cast<std::size_t>(blank.width) * blank.height * 4, 0);
-    for (std::size_t i = 3; i < blank.rgba.size(); i += 4) blank.rgba[i] = 255;
-    return Upload(gl_device, std::move(blank), mip_levels, texture);
-  }
-
-  static HRESULT Upload(gl::GLDevice* device, Image top, std::uint32_t mip_levels, Texture* texture) {
-    std::vector<Image> mips;
-    if (mip_levels == 0 || mip_levels == D3DX_DEFAULT || mip_levels > 1) {
-      mips = MipChain(top);
-      if (mip_levels != 0 && mip_levels != D3DX_DEFAULT && mips.size() > mip_levels - 1) mips.resize(mip_levels - 1);
-    }
-    std::vector<const Image*> levels{&top};
-    for (const Image& level : mips) levels.push_back(&level);
-    auto created = std::make_shared<gl::GLTexture>(device->context(), levels);
-    if (!created->valid()) return E_OUTOFMEMORY;
-    *texture = created;
+    if (width == 0 || width == D3DX_DEFAULT) width = 1;
+    if (height == 0 || height == D3DX_DEFAULT) height = 1;
+    std::shared_ptr<gl::GLTexture> blank = gl_device->Blank(width, height, gl::LevelsFor(width, height, mip_levels));
+    if (!blank->valid()) return E_OUTOFMEMORY;
+    *texture = blank;
     return D3D_OK;
   }
 };

@@ -1,5 +1,6 @@
 #include "platform/linux/gl/GLResources.h"
 
+#include <QOpenGLFunctions>
 #include <algorithm>
 #include <numeric>
 
@@ -9,20 +10,26 @@ namespace halvorine::platform::gl {
 
 using namespace d3d;
 
-GLTexture::GLTexture(std::shared_ptr<GLContext> context, const std::vector<const Image*>& levels)
-    : context_(std::move(context)) {
-  if (levels.empty() || !context_->MakeCurrent()) return;
+std::uint32_t LevelsFor(std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels) {
+  std::uint32_t chain = 1;
+  for (std::uint32_t side = std::max(width, height); side > 1; side /= 2) ++chain;
+  return mip_levels == 0 || mip_levels == D3DX_DEFAULT ? chain : std::min(mip_levels, chain);
+}
+
+GLTexture::GLTexture(std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t levels)
+    : context_(std::move(context)), width_(width), height_(height), levels_(levels), storage_width_(width),
+      storage_height_(height) {
+  if (!context_->MakeCurrent()) return;
   QOpenGLFunctions_2_1* f = context_->f;
-  width_ = static_cast<std::uint32_t>(levels[0]->width);
-  height_ = static_cast<std::uint32_t>(levels[0]->height);
-  levels_ = static_cast<std::uint32_t>(levels.size());
+  while (f->glGetError() != GL_NO_ERROR) {
+  }
   f->glGenTextures(1, &id_);
   f->glBindTexture(GL_TEXTURE_2D, id_);
-  f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  for (std::size_t level = 0; level < levels.size(); ++level)
-    f->glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, levels[level]->width, levels[level]->height, 0,
-                    GL_RGBA, GL_UNSIGNED_BYTE, levels[level]->rgba.data());
-  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
+  // Storage only: the texels follow in bands.
+  f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, nullptr);
+  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   // Direct3D's default addressing: the texture repeats.
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -30,6 +37,48 @@ GLTexture::GLTexture(std::shared_ptr<GLContext> context, const std::vector<const
     f->glDeleteTextures(1, &id_);
     id_ = 0;
   }
+}
+
+std::shared_ptr<GLTexture> GLTexture::Plain(std::shared_ptr<GLContext> context, std::uint32_t width,
+                                            std::uint32_t height, std::uint32_t levels, const std::uint8_t rgba[4]) {
+  auto texture = std::make_shared<GLTexture>(std::move(context), 1, 1, 1);
+  Image texel;
+  texel.width = texel.height = 1;
+  texel.rgba.assign(rgba, rgba + 4);
+  texture->UploadRows(texel, 0, 1);
+  // Drawn the same as a texture of that size in that one colour.
+  texture->width_ = width;
+  texture->height_ = height;
+  texture->levels_ = levels;
+  return texture;
+}
+
+bool GLTexture::UploadRows(const Image& picture, std::uint32_t first, std::uint32_t count) {
+  if (!id_ || !context_->MakeCurrent()) return false;
+  if (static_cast<std::uint32_t>(picture.width) != storage_width_ || static_cast<std::uint32_t>(picture.height) != storage_height_)
+    return false;
+  count = std::min(count, storage_height_ - std::min(first, storage_height_));
+  if (count == 0) return true;
+  QOpenGLFunctions_2_1* f = context_->f;
+  f->glBindTexture(GL_TEXTURE_2D, id_);
+  f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(storage_width_),
+                     static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE,
+                     picture.rgba.data() + static_cast<std::size_t>(first) * storage_width_ * 4);
+  if (f->glGetError() != GL_NO_ERROR) return false;
+  rows_uploaded_ = std::max(rows_uploaded_, first + count);
+  return true;
+}
+
+void GLTexture::EnsureMipLevels() {
+  if (mip_levels_made_ || !id_ || levels_ <= 1 || !complete() || !context_->MakeCurrent()) return;
+  mip_levels_made_ = true;
+  QOpenGLFunctions_2_1* f = context_->f;
+  f->glBindTexture(GL_TEXTURE_2D, id_);
+  std::uint32_t stored = 1;
+  for (std::uint32_t side = std::max(storage_width_, storage_height_); side > 1 && stored < levels_; side /= 2) ++stored;
+  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(stored - 1));
+  context_->context->functions()->glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 GLTexture::~GLTexture() {

@@ -14,10 +14,16 @@ namespace halvorine::platform::gl {
 
 class GLDevice;
 
+// A texture of `levels` levels, of which only the top one is kept: the
+// levels below are drawn only through a mip filter, which the device makes
+// them for when one is set (the viewer sets none). Its texels are uploaded
+// a band of rows at a time, so that a large texture need not stop a frame.
 class GLTexture final : public d3d::IDirect3DTexture8 {
  public:
-  // `levels`: the picture and its mip levels, largest first.
-  GLTexture(std::shared_ptr<GLContext> context, const std::vector<const d3d::Image*>& levels);
+  GLTexture(std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height, std::uint32_t levels);
+  // One colour everywhere: a single texel stands for width x height of it.
+  static std::shared_ptr<GLTexture> Plain(std::shared_ptr<GLContext> context, std::uint32_t width,
+                                          std::uint32_t height, std::uint32_t levels, const std::uint8_t rgba[4]);
   ~GLTexture() override;
   std::uint32_t Width() const override { return width_; }
   std::uint32_t Height() const override { return height_; }
@@ -25,11 +31,25 @@ class GLTexture final : public d3d::IDirect3DTexture8 {
   unsigned id() const { return id_; }
   bool valid() const { return id_ != 0; }
 
+  // Uploads rows [first, first + count) of `picture` (as large as the
+  // texture); false when the device cannot take them (out of memory).
+  bool UploadRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t count);
+  std::uint32_t rows_uploaded() const { return rows_uploaded_; }
+  bool complete() const { return rows_uploaded_ >= storage_height_; }
+  // Makes the levels below the top, for a mip filter.
+  void EnsureMipLevels();
+
  private:
   std::shared_ptr<GLContext> context_;
   unsigned id_ = 0;
   std::uint32_t width_ = 0, height_ = 0, levels_ = 0;
+  std::uint32_t storage_width_ = 0, storage_height_ = 0, rows_uploaded_ = 0;
+  bool mip_levels_made_ = false;
 };
+
+// The level count D3DX gives a texture asked for with `mip_levels` levels:
+// a whole chain for 0 or D3DX_DEFAULT.
+std::uint32_t LevelsFor(std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels);
 
 class GLMesh final : public d3d::ID3DXMesh {
  public:

@@ -1,0 +1,134 @@
+#include "platform/graphics/PicturePreparation.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <new>
+
+namespace halvorine::d3d {
+namespace {
+
+// Workers give way to the thread that draws: a frame is due every 16 ms,
+// a prepared panorama only minutes later.
+void LowerThisThreadsPriority() {
+#ifdef _WIN32
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#else
+  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
+}  // namespace
+
+PicturePreparation::PicturePreparation(unsigned threads) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+PicturePreparation::~PicturePreparation() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (auto& [key, job] : jobs_) job->cancelled = true;
+  }
+  changed_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void PicturePreparation::Prepare(const TextureKey& key) {
+  {
+    std::lock_guard lock(mutex_);
+    if (jobs_.count(key)) return;
+    auto job = std::make_shared<Job>();
+    job->key = key;
+    jobs_[key] = job;
+    queue_.push_back(job);
+  }
+  changed_.notify_all();
+}
+
+PicturePreparation::State PicturePreparation::StateOf(const TextureKey& key) {
+  std::lock_guard lock(mutex_);
+  auto it = jobs_.find(key);
+  return it == jobs_.end() ? State::kUnknown : it->second->state;
+}
+
+bool PicturePreparation::Take(const TextureKey& key, Image* image, std::string* error) {
+  std::shared_ptr<Job> job;
+  {
+    std::unique_lock lock(mutex_);
+    auto it = jobs_.find(key);
+    if (it != jobs_.end()) {
+      job = it->second;
+      if (!job->started) {
+        // Nobody has begun it: it is done here instead.
+        job->started = true;
+        queue_.erase(std::remove(queue_.begin(), queue_.end(), job), queue_.end());
+      } else {
+        changed_.wait(lock, [&] { return job->state != State::kPending; });
+      }
+      jobs_.erase(key);
+      if (job->state != State::kPending) {
+        if (job->out_of_memory) throw std::bad_alloc();
+        if (job->state == State::kFailed) *error = job->error;
+        *image = std::move(job->image);
+        return job->state == State::kDone;
+      }
+    }
+  }
+  return DecodePictureToSize(key.path, key.width, key.height, image, error);
+}
+
+void PicturePreparation::Retain(const std::vector<TextureKey>& keep) {
+  std::lock_guard lock(mutex_);
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    if (std::find(keep.begin(), keep.end(), it->first) != keep.end()) {
+      ++it;
+      continue;
+    }
+    it->second->cancelled = true;
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), it->second), queue_.end());
+    it = jobs_.erase(it);
+  }
+}
+
+void PicturePreparation::Clear() { Retain({}); }
+
+void PicturePreparation::Work() {
+  LowerThisThreadsPriority();
+  for (;;) {
+    std::shared_ptr<Job> job;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      job = queue_.front();
+      queue_.pop_front();
+      job->started = true;
+    }
+    Image image;
+    std::string error;
+    bool decoded = false, out_of_memory = false;
+    try {
+      decoded = DecodePictureToSize(job->key.path, job->key.width, job->key.height, &image, &error, &job->cancelled);
+    } catch (const std::bad_alloc&) {
+      out_of_memory = true;  // told to whoever takes it
+    }
+    {
+      std::lock_guard lock(mutex_);
+      job->out_of_memory = out_of_memory;
+      job->image = std::move(image);
+      job->error = std::move(error);
+      job->state = decoded ? State::kDone : State::kFailed;
+    }
+    changed_.notify_all();
+  }
+}
+
+}  // namespace halvorine::d3d

@@ -1,0 +1,63 @@
+#pragma once
+// Pictures prepared for textures ahead of need: decoded straight to a
+// texture's size on worker threads (one picture a thread, as many threads
+// as cores, below the drawing thread's priority), and kept until taken.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/TextureKey.h"
+
+namespace halvorine::d3d {
+
+class PicturePreparation {
+ public:
+  explicit PicturePreparation(unsigned threads = 0);  // 0: as many as cores
+  ~PicturePreparation();  // cancels what is under way and waits for the threads
+  PicturePreparation(const PicturePreparation&) = delete;
+  PicturePreparation& operator=(const PicturePreparation&) = delete;
+
+  enum class State { kUnknown, kPending, kDone, kFailed };
+
+  // Starts preparing `key`, unless it is under way or done.
+  void Prepare(const TextureKey& key);
+  State StateOf(const TextureKey& key);
+  // The prepared picture, taken away: waits for it when under way, decodes
+  // it on this thread when nobody has started it. False when it cannot be
+  // decoded; std::bad_alloc when there was no memory for it. The
+  // preparation then forgets the key.
+  bool Take(const TextureKey& key, Image* image, std::string* error);
+  // Forgets every key not in `keep`; work on them under way is cancelled.
+  void Retain(const std::vector<TextureKey>& keep);
+  // Cancels everything and waits until no worker holds a picture.
+  void Clear();
+
+ private:
+  struct Job {
+    TextureKey key;
+    State state = State::kPending;
+    bool started = false;
+    bool out_of_memory = false;
+    std::atomic<bool> cancelled = false;
+    Image image;
+    std::string error;
+  };
+  void Work();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<TextureKey, std::shared_ptr<Job>> jobs_;
+  std::deque<std::shared_ptr<Job>> queue_;  // in the order asked
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace halvorine::d3d

@@ -1,0 +1,154 @@
+#include "platform/linux/gl/GLPreparation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "platform/linux/gl/GLDevice.h"
+#include "platform/linux/gl/GLResources.h"
+
+namespace halvorine::platform::gl {
+namespace {
+
+using namespace d3d;
+
+// All of it runs on the thread that draws, but the pictures' workers.
+d3d::PicturePreparation* g_pictures = nullptr;
+std::vector<TextureKey> g_wanted;
+GLDevice* g_device = nullptr;
+
+constexpr std::uint32_t kBandRows = 64;
+
+}  // namespace
+
+bool PreparationEnabled() {
+  static const bool enabled = [] {
+    const char* off = std::getenv("HALVORINE_NO_PREPARATION");
+    return !(off && *off && *off != '0');
+  }();
+  return enabled;
+}
+
+d3d::PicturePreparation& Pictures() {
+  if (!g_pictures) g_pictures = new d3d::PicturePreparation();
+  return *g_pictures;
+}
+
+const std::vector<TextureKey>& WantedTextures() { return g_wanted; }
+
+void SetDrawingDevice(GLDevice* device) { g_device = device; }
+GLDevice* DrawingDevice() { return g_device; }
+
+void PrepareTexture(const TextureKey& key) {
+  if (!PreparationEnabled() || std::find(g_wanted.begin(), g_wanted.end(), key) != g_wanted.end()) return;
+  g_wanted.push_back(key);
+  Pictures().Prepare(key);
+}
+
+PreparationState TextureState(const TextureKey& key) {
+  if (!PreparationEnabled()) return PreparationState::kReady;  // loaded when asked for
+  bool failed = false;
+  if (g_device && g_device->uploads().Complete(key, &failed))
+    return failed ? PreparationState::kFailed : PreparationState::kReady;
+  return Pictures().StateOf(key) == d3d::PicturePreparation::State::kFailed ? PreparationState::kFailed
+                                                                           : PreparationState::kPending;
+}
+
+void KeepPreparedTextures(const std::vector<TextureKey>& keep) {
+  std::erase_if(g_wanted, [&](const TextureKey& key) { return std::find(keep.begin(), keep.end(), key) == keep.end(); });
+  if (g_pictures) g_pictures->Retain(keep);
+  if (g_device) g_device->uploads().Retain(keep);
+}
+
+void EndTexturePreparation() {
+  g_wanted.clear();
+  delete g_pictures;  // cancels and waits for the workers
+  g_pictures = nullptr;
+}
+
+TextureUploads::TextureUploads(GLDevice* device) : device_(device) {}
+TextureUploads::~TextureUploads() = default;
+
+HRESULT TextureUploads::Texture(const TextureKey& key, std::uint32_t levels, d3d::Texture* texture) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    // Not uploading: the picture as prepared (waited for, or decoded here).
+    Entry entry;
+    std::string error;
+    if (!Pictures().Take(key, &entry.picture, &error)) return D3DXERR_INVALIDDATA;
+    entry.texture = std::make_shared<GLTexture>(device_->context(), static_cast<std::uint32_t>(key.width),
+                                                static_cast<std::uint32_t>(key.height), levels);
+    // Kept while it is wanted; otherwise only the caller holds it.
+    const bool wanted = std::find(g_wanted.begin(), g_wanted.end(), key) != g_wanted.end();
+    if (!wanted) {
+      if (!entry.texture->valid() || !entry.texture->UploadRows(entry.picture, 0, static_cast<std::uint32_t>(key.height)))
+        return E_OUTOFMEMORY;
+      *texture = entry.texture;
+      return D3D_OK;
+    }
+    it = entries_.emplace(key, std::move(entry)).first;
+  }
+  Entry& entry = it->second;
+  if (entry.out_of_memory) return E_OUTOFMEMORY;
+  if (entry.failed) return D3DXERR_INVALIDDATA;
+  if (!entry.texture->complete()) {
+    // Wanted now: the rest of its rows at once.
+    if (!entry.texture->valid() || !entry.texture->UploadRows(entry.picture, entry.texture->rows_uploaded(),
+                                                              static_cast<std::uint32_t>(key.height)))
+      return E_OUTOFMEMORY;
+    entry.picture = Image{};
+  }
+  *texture = entry.texture;
+  return D3D_OK;
+}
+
+void TextureUploads::Step(double milliseconds) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double, std::milli>(milliseconds));
+  for (const TextureKey& key : g_wanted) {
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+      // Decoded by now? Then it is taken for uploading; if not, later.
+      const auto state = Pictures().StateOf(key);
+      if (state != d3d::PicturePreparation::State::kDone && state != d3d::PicturePreparation::State::kFailed) continue;
+      Entry entry;
+      std::string error;
+      try {
+        entry.failed = !Pictures().Take(key, &entry.picture, &error);
+      } catch (const std::bad_alloc&) {
+        entry.out_of_memory = true;
+      }
+      if (!entry.failed && !entry.out_of_memory) {
+        entry.texture = std::make_shared<GLTexture>(device_->context(), static_cast<std::uint32_t>(key.width),
+                                                    static_cast<std::uint32_t>(key.height),
+                                                    LevelsFor(static_cast<std::uint32_t>(key.width),
+                                                              static_cast<std::uint32_t>(key.height), D3DX_DEFAULT));
+        if (!entry.texture->valid()) entry.out_of_memory = true;
+      }
+      it = entries_.emplace(key, std::move(entry)).first;
+    }
+    Entry& entry = it->second;
+    while (entry.texture && !entry.out_of_memory && !entry.texture->complete() &&
+           std::chrono::steady_clock::now() < deadline) {
+      if (!entry.texture->UploadRows(entry.picture, entry.texture->rows_uploaded(), kBandRows))
+        entry.out_of_memory = true;
+    }
+    if (entry.texture && entry.texture->complete()) entry.picture = Image{};  // uploaded: its pixels go
+  }
+}
+
+bool TextureUploads::Complete(const TextureKey& key, bool* failed) {
+  auto it = entries_.find(key);
+  if (it == entries_.end()) return false;
+  *failed = it->second.failed || it->second.out_of_memory;
+  return *failed || (it->second.texture && it->second.texture->complete());
+}
+
+void TextureUploads::Retain(const std::vector<TextureKey>& keep) {
+  std::erase_if(entries_, [&](const auto& entry) { return std::find(keep.begin(), keep.end(), entry.first) == keep.end(); });
+}
+
+}  // namespace halvorine::platform::gl
