@@ -42,7 +42,13 @@ struct Image {
 inline constexpr std::uint64_t kMaxPictureFileBytes = 256ull << 20;
 // Bitmaps claiming more pixels than this are refused: run-length codes can
 // claim rows by the hundred in a few bytes, and every row costs its width.
+// Fuzzing builds take less, so that the fuzzer's slow instrumented runs of
+// such bounded work do not read as hangs.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr std::uint64_t kMaxBitmapPixels = 4'000'000;
+#else
 inline constexpr std::uint64_t kMaxBitmapPixels = 150'000'000;
+#endif
 // The most memory a picture may need at once: a whole picture at its own
 // size, the coefficients of a progressive JPEG, a row of an absurdly wide
 // file. Anything that needs more is refused before it is allocated. 512 MB
