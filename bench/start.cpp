@@ -1,6 +1,7 @@
 // Start: from starting "Tavrin.scr /S" to the first panorama on the screen,
-// against the same program starting and ending without a window ("/A").
-// Usage: bench_start PROGRAM [RUNS]   (on an X display; settings in $XDG_CONFIG_HOME)
+// against an empty full-screen Qt window with an OpenGL context started the
+// same way (bench_empty_gl_window), in turns.
+// Usage: bench_start PROGRAM EMPTY_GL_WINDOW [RUNS]   (on an X display; settings in $XDG_CONFIG_HOME)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -24,13 +25,14 @@ namespace {
 pid_t Start(const std::string& program, const char* argument) {
   pid_t pid = 0;
   char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
+  if (!*argument) args[1] = nullptr;
   posix_spawn(&pid, args[0], nullptr, nullptr, args, environ);
   return pid;
 }
 
 // Milliseconds until the middle of the screen shows something other than
 // what it showed before the start (the panorama's first frame).
-double UntilFirstFrame(Display* display, const std::string& program) {
+double UntilFirstFrame(Display* display, const std::string& program, const char* argument) {
   Window root = DefaultRootWindow(display);
   int w = DisplayWidth(display, 0), h = DisplayHeight(display, 0);
   auto probe = [&] {
@@ -42,7 +44,7 @@ double UntilFirstFrame(Display* display, const std::string& program) {
   };
   auto before = probe();
   auto start = Clock::now();
-  pid_t pid = Start(program, "/S");
+  pid_t pid = Start(program, argument);
   double ms = -1;
   while (std::chrono::duration<double>(Clock::now() - start).count() < 20) {
     if (probe() != before) {
@@ -57,18 +59,11 @@ double UntilFirstFrame(Display* display, const std::string& program) {
   return ms;
 }
 
-double StartAndEnd(const std::string& program) {
-  auto start = Clock::now();
-  pid_t pid = Start(program, "/A");
-  waitpid(pid, nullptr, 0);
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: %s PROGRAM [RUNS]\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s PROGRAM EMPTY_GL_WINDOW [RUNS]\n", argv[0]);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -76,17 +71,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display\n");
     return 1;
   }
-  int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::vector<double> first_frame, bare;
-  for (int i = 0; i < runs; ++i) {
-    bare.push_back(StartAndEnd(argv[1]));
-    first_frame.push_back(UntilFirstFrame(display, argv[1]));
+  int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+  std::vector<double> first_frame, empty;
+  for (int i = 0; i < runs; ++i) {  // in turns, so that drift affects both
+    empty.push_back(UntilFirstFrame(display, argv[2], ""));
+    first_frame.push_back(UntilFirstFrame(display, argv[1], "/S"));
   }
-  double f = Median(first_frame), b = Median(bare);
+  double f = Median(first_frame), e = Median(empty);
   std::printf("start: median of %d runs\n", runs);
-  std::printf("  process start to first panorama frame: %8.1f ms\n", f);
-  std::printf("  process start to end with no window:   %8.1f ms\n", b);
-  std::printf("  ratio: %.1fx\n", f / b);
+  std::printf("  process start to first panorama frame:      %8.1f ms\n", f);
+  std::printf("  process start to an empty full-screen GL window: %8.1f ms\n", e);
+  std::printf("  ratio: %.2fx\n", f / e);
   XCloseDisplay(display);
   return 0;
 }

@@ -252,6 +252,75 @@ TEST_F(ViewerProcess, AStoreThatCanOnlyBeReadIsStillRead) {
   EXPECT_FALSE(Exists(kMaxImageResolutionWidth)) << "a write went through";
 }
 
+// The colour in the middle of the screen, as the nearest of `colours`.
+int Shown(X11Display& x, const std::vector<Rgb>& colours) {
+  Picture shot = x.GrabScreen();
+  Rgb c = shot.At(shot.width / 2, shot.height / 2);
+  int best = -1, best_distance = 1 << 30;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    int d = std::abs(c.r - colours[i].r) + std::abs(c.g - colours[i].g) + std::abs(c.b - colours[i].b);
+    if (d < best_distance) best = static_cast<int>(i), best_distance = d;
+  }
+  return best_distance < 60 ? best : -1;
+}
+
+TEST_F(ViewerProcess, EveryPanoramaShowsItsOwnPicturesHoweverQuicklyItComes) {
+  // Four panoramas of one colour each, the rest empty.
+  TempDir dir;
+  const std::vector<Rgb> colours{{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {220, 220, 40}, {200, 40, 200}};
+  auto make = [&](const std::string& path, Rgb c) {
+    char fill[32];
+    std::snprintf(fill, sizeof fill, "rgb(%d,%d,%d)", c.r, c.g, c.b);
+    ASSERT_EQ(std::system(("convert -size 256x256 'xc:" + std::string(fill) + "' -quality 95 '" + path + "'").c_str()), 0);
+  };
+  for (int p = 0; p < 4; ++p)
+    for (int t = 0; t < 4; ++t) {
+      std::string path = dir / ("p" + std::to_string(p) + "_" + std::to_string(t) + ".jpg");
+      make(path, colours[static_cast<std::size_t>(p)]);
+      WriteSettingText(ImageFileName(4 * p + t), path);
+    }
+  auto viewer = StartViewer();
+  auto expect_shown = [&](int panorama, const char* after) {
+    EXPECT_TRUE(WaitFor([&] { return Shown(x_, colours) == panorama; }, 10s))
+        << "after " << after << ": panorama " << panorama << " not shown (" << Shown(x_, colours) << " is)";
+  };
+  expect_shown(0, "the start");
+  // Quickly one after another: each comes with its own pictures.
+  Key("Down");
+  expect_shown(1, "Down");
+  Key("Down");
+  expect_shown(2, "Down, Down");
+  // The one just left comes back at once.
+  Key("Up");
+  expect_shown(1, "Up");
+  // Panorama 3's pictures replaced before it is prepared: shown new.
+  for (int t = 0; t < 4; ++t) make(dir / ("p3_" + std::to_string(t) + ".jpg"), colours[4]);
+  Key("Down");
+  expect_shown(2, "Down again");
+  Key("Down");
+  expect_shown(4, "Down into the replaced pictures");
+  Key("Down");  // past the six empty panoramas, to the first
+  expect_shown(0, "Down past the empty ones");
+  ASSERT_TRUE(viewer->Running());
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+}
+
+TEST_F(ViewerProcess, EndingWhilePicturesArePreparedIsPrompt) {
+  TempDir dir;
+  std::string large = dir / "large.jpg";
+  ASSERT_EQ(std::system(("convert -size 60x60 plasma:fractal -scale 8000x8000! ppm:- | cjpeg -quality 90 > '" + large +
+                         "'").c_str()),
+            0);
+  WriteSettingText(kImageResolution, "2");
+  for (int t = 0; t < 4; ++t) WriteSettingText(ImageFileName(4 + t), large);
+  auto viewer = StartViewer();
+  Key("Escape");  // while the next panorama's pictures are being decoded
+  auto asked = std::chrono::steady_clock::now();
+  ExpectEndedCleanly(*viewer);
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+}
+
 TEST_F(ViewerProcess, MovingOrClickingTheMouseEndsIt) {
   for (const char* action : {"mousemove 300 300", "click 1"}) {
     SCOPED_TRACE(action);

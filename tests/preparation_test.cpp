@@ -1,0 +1,92 @@
+// Pictures prepared on worker threads: the same pixels as a decode on the
+// spot, taken when ready or waited for, let go of when no longer wanted,
+// and an end in the middle of the work that is prompt and leaves no thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/graphics/PicturePreparation.h"
+#include "support/TempDir.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace d3d;
+using namespace std::chrono_literals;
+
+int Threads() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+class Preparation : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    // A picture whose decoding takes a while: 6000 x 6000.
+    std::string command = "convert -size 60x60 plasma:fractal -seed 7 -scale 6000x6000! ppm:- | cjpeg -quality 90 > '" +
+                          Large() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(("convert -size 64x48 xc:red '" + Small() + "'").c_str()), 0);
+  }
+  static void TearDownTestSuite() { delete dir_; }
+  static std::string Large() { return *dir_ / "large.jpg"; }
+  static std::string Small() { return *dir_ / "small.jpg"; }
+  static TempDir* dir_;
+};
+TempDir* Preparation::dir_ = nullptr;
+
+TEST_F(Preparation, GivesThePixelsADecodeOnTheSpotGives) {
+  PicturePreparation preparation(2);
+  const TextureKey key{Large(), 512, 512};
+  preparation.Prepare(key);
+  Image prepared, direct;
+  std::string error;
+  ASSERT_TRUE(preparation.Take(key, &prepared, &error)) << error;  // waits for it
+  ASSERT_TRUE(DecodePictureToSize(Large(), 512, 512, &direct, &error)) << error;
+  EXPECT_EQ(prepared.rgba, direct.rgba);
+  EXPECT_EQ(preparation.StateOf(key), PicturePreparation::State::kUnknown) << "taken: forgotten";
+
+  // A picture nobody asked for is decoded when taken; one that cannot be decoded says so.
+  ASSERT_TRUE(preparation.Take({Small(), 16, 16}, &prepared, &error)) << error;
+  EXPECT_EQ(prepared.width, 16);
+  const TextureKey missing{*dir_ / "missing.jpg", 16, 16};
+  preparation.Prepare(missing);
+  while (preparation.StateOf(missing) == PicturePreparation::State::kPending) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(preparation.StateOf(missing), PicturePreparation::State::kFailed);
+  EXPECT_FALSE(preparation.Take(missing, &prepared, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(Preparation, PicturesNoLongerWantedAreLetGo) {
+  PicturePreparation preparation(1);
+  const TextureKey kept{Small(), 32, 32}, dropped{Large(), 1024, 1024};
+  preparation.Prepare(dropped);
+  preparation.Prepare(kept);
+  preparation.Retain({kept});
+  EXPECT_EQ(preparation.StateOf(dropped), PicturePreparation::State::kUnknown);
+  Image image;
+  std::string error;
+  ASSERT_TRUE(preparation.Take(kept, &image, &error)) << error;
+  EXPECT_EQ(image.width, 32);
+}
+
+TEST_F(Preparation, AnEndInTheMiddleIsPromptAndLeavesNoThread) {
+  const int threads_before = Threads();
+  auto preparation = std::make_unique<PicturePreparation>(2);
+  EXPECT_EQ(Threads(), threads_before + 2);
+  for (int i = 0; i < 4; ++i) preparation->Prepare({Large(), 4096 - i, 4096 - i});
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(preparation->StateOf({Large(), 4093, 4093}), PicturePreparation::State::kPending) << "already done";
+  auto asked = std::chrono::steady_clock::now();
+  preparation.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "the end waited for the decoding";
+  EXPECT_EQ(Threads(), threads_before);
+}
+
+}  // namespace
+}  // namespace halvorine::test
