@@ -33,13 +33,7 @@ const char kNoSuitableMode[] = "Sorry, your hardware does not appear to support 
 void Viewer::Form_Load() {
   try {
     music_path_ = ReadSettingText(kMP3File);
-    if (!music_path_.empty() && platform_.FileExists(music_path_)) {
-      // A file that cannot be played leaves the run without music; the
-      // per-frame loop check is then never made.
-      bool loaded = LoadMP3(music_path_);
-      bool playing = PlayMP3();
-      music_playing_ = loaded && playing;
-    }
+    if (!music_path_.empty() && platform_.FileExists(music_path_)) StartMusic(music_path_);
     for (int n = 0; n < kImageFileCount; ++n)
       s_.PanoramaImageTable[n / kPicturesPerPanorama][n % kPicturesPerPanorama] = ReadSettingText(ImageFileName(n));
     s_.PanoramaIndex = 0;
@@ -117,7 +111,27 @@ void Viewer::ApplyWaitingSteps() {
   }
 }
 
+void Viewer::StartMusic(const std::string& path) {
+  // Building the player waits for the file's first data: that happens
+  // beside the start of the pictures, not before it. The module is touched
+  // by nothing else until it is done.
+  music_start_ = std::thread([this, path] {
+    // A file that cannot be played leaves the run without music; the
+    // per-frame loop check is then never made.
+    bool loaded = LoadMP3(path);
+    bool playing = PlayMP3();
+    music_playing_ = loaded && playing;
+    music_started_.store(true, std::memory_order_release);
+  });
+}
+
+void Viewer::AwaitMusicStart() {
+  if (music_start_.joinable()) music_start_.join();
+}
+
 void Viewer::LoopMusicIfPlaying() {
+  if (!music_started_.load(std::memory_order_acquire)) return;
+  AwaitMusicStart();
   if (!music_playing_) return;
   try {
     LoopMusic();
@@ -130,6 +144,7 @@ void Viewer::LoopMusicIfPlaying() {
 }
 
 void Viewer::Teardown(int exit_code, bool stop_music) {
+  AwaitMusicStart();
   if (stop_music) TerminateEngine();
   s_.Device = nullptr;
   s_.Direct3D = nullptr;

@@ -2,10 +2,12 @@
 // The panorama viewer: loads the settings and the music, sets up the
 // graphics device, and turns the panoramas frame after frame until input
 // ends the run.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
 #include <deque>
+#include <thread>
 
 #include "viewer/PanoramaPreparation.h"
 #include "viewer/ViewerPlatform.h"
@@ -19,6 +21,7 @@ inline constexpr std::int16_t VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN =
 class Viewer {
  public:
   explicit Viewer(ViewerPlatform& platform) : platform_(platform) {}
+  ~Viewer() { AwaitMusicStart(); }
 
   // The whole run: never returns (the platform ends the process).
   [[noreturn]] void Form_Load();
@@ -53,12 +56,17 @@ class Viewer {
   // Up and Down presses whose panorama was not ready yet, in order.
   void ApplyWaitingSteps();
   [[noreturn]] void Teardown(int exit_code, bool stop_music);
+  // The background music, started beside the rest of the start.
+  void StartMusic(const std::string& path);
+  void AwaitMusicStart();
   void LoopMusicIfPlaying();
 
   ViewerPlatform& platform_;
   ViewerState s_;
   std::string music_path_;
-  bool music_playing_ = false;
+  std::thread music_start_;
+  std::atomic<bool> music_started_ = false;
+  bool music_playing_ = false;  // read once music_started_ is
   int panoramas_skipped_ = 0;  // how many empty panoramas the current load has passed over
   int load_depth_ = 0;         // LoadTextures calls in progress (skipping nests them)
   std::int32_t shown_ = -1;    // the panorama on screen, -1 before the first
