@@ -20,7 +20,8 @@ start_virtual_display 1920x1080x24
 export XDG_CONFIG_HOME="$work/config"
 "$build/program/Tavrin.scr" /A
 "$build/bench/bench_frames" "$build/program" 5
-"$build/bench/bench_start" "$build/program/Tavrin.scr" 5
+"$build/bench/bench_start" "$build/program/Tavrin.scr" "$build/bench/bench_empty_gl_window" 7
+"$build/bench/bench_frame_intervals" "$build/program/Tavrin.scr" "$work"
 
 # A smaller screen, where software rendering outruns the display and the
 # pacing shows.

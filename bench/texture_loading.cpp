@@ -1,37 +1,94 @@
-// Texture loading: four large JPEGs to textures of 1024 and 2048 texels,
-// decoded at the smallest sufficient DCT scale (as the viewer does) against
-// the plain way, a full-size decode and then the resampling.
-// Usage: bench_texture_loading PICTURE...
-#include <algorithm>
+// Texture loading: four large JPEGs to square textures of 1024, 2048 and
+// 4096 texels, the way the viewer prepares them (decoded at a DCT scale
+// straight into the resampler, one picture a worker thread, as many threads
+// as cores), against vipsthumbnail and djpeg -scale on the same files in the
+// same run. Also the two DCT scales near 6000 -> 2048: 3/8 and 1/2.
+// Usage: bench_texture_loading PICTURE...   (vipsthumbnail and djpeg on the path)
+#include <sys/resource.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Median.h"
-
-#include "platform/graphics/Picture.h"
+#include "platform/graphics/JpegDecoder.h"
+#include "platform/graphics/PicturePreparation.h"
+#include "platform/graphics/PictureRows.h"
 
 using namespace halvorine::d3d;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Everything a texture needs: decode, resample, mip chain.
-double LoadAll(const std::vector<std::string>& paths, int size, bool scaled_decode) {
+double CpuSeconds() {
+  rusage self{}, children{};
+  getrusage(RUSAGE_SELF, &self);
+  getrusage(RUSAGE_CHILDREN, &children);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(self.ru_utime) + seconds(self.ru_stime) + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+struct Timing {
+  double wall_ms, cpu_ms;
+};
+
+template <typename Work>
+Timing Time(Work work) {
+  double cpu = CpuSeconds();
   auto start = Clock::now();
+  work();
+  return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), (CpuSeconds() - cpu) * 1000};
+}
+
+// The viewer's way: all four prepared at once.
+void Prepared(const std::vector<std::string>& paths, int size, unsigned threads) {
+  PicturePreparation preparation(threads);
+  for (const std::string& path : paths) preparation.Prepare({path, size, size});
   for (const std::string& path : paths) {
-    Image picture;
+    Image image;
     std::string error;
-    // The plain way asks for nothing smaller than the file itself.
-    if (!DecodePicture(path, scaled_decode ? size : 0, scaled_decode ? size : 0, &picture, &error)) {
+    if (!preparation.Take({path, size, size}, &image, &error)) {
       std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
       std::exit(1);
     }
-    Image texture = Resample(picture, size, size);
-    std::vector<Image> mips = MipChain(texture);
   }
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Run(const std::string& command) {
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
+    std::fprintf(stderr, "failed: %s\n", command.c_str());
+    std::exit(1);
+  }
+}
+
+std::string Quoted(const std::vector<std::string>& paths) {
+  std::string out;
+  for (const std::string& p : paths) out += " '" + p + "'";
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Timing MedianOf(int runs, std::function<Timing()> once) {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < runs; ++i) {
+    Timing t = once();
+    wall.push_back(t.wall_ms);
+    cpu.push_back(t.cpu_ms);
+  }
+  return {Median(wall), Median(cpu)};
 }
 
 }  // namespace
@@ -43,16 +100,47 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int runs = 5;
-  std::printf("texture loading: %zu pictures, median of %d runs\n", paths.size(), runs);
-  std::printf("%-10s %14s %14s %8s\n", "texture", "scaled (ms)", "plain (ms)", "ratio");
-  for (int size : {1024, 2048}) {
-    std::vector<double> scaled, plain;
-    for (int i = 0; i < runs; ++i) {
-      scaled.push_back(LoadAll(paths, size, true));
-      plain.push_back(LoadAll(paths, size, false));
-    }
-    double s = Median(scaled), p = Median(plain);
-    std::printf("%4d x %-4d %14.1f %14.1f %7.2fx\n", size, size, s, p, p / s);
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::string out = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  std::printf("texture loading: %zu pictures, %u cores, median of %d runs (wall ms; processor ms / wall = cores busy)\n",
+              paths.size(), cores, runs);
+  std::printf("%-11s %-24s %10s %8s %10s\n", "texture", "how", "wall ms", "busy", "vs vips");
+  for (int size : {1024, 2048, 4096}) {
+    Timing ours = MedianOf(runs, [&] { return Time([&] { Prepared(paths, size, cores); }); });
+    Timing one = MedianOf(runs, [&] { return Time([&] { Prepared(paths, size, 1); }); });
+    const std::string s = std::to_string(size);
+    Timing vips = MedianOf(runs, [&] {
+      return Time([&] { Run("vipsthumbnail -s " + s + "x" + s + "! -o '" + out + "/halvorine-bench-%s.v'" + Quoted(paths)); });
+    });
+    const char* scale = size <= 1024 ? "1/4" : size <= 2048 ? "1/2" : "1/1";
+    Timing djpeg = MedianOf(runs, [&] {
+      return Time([&] {
+        for (const std::string& p : paths) Run("djpeg -scale " + std::string(scale) + " -outfile /dev/null '" + p + "'");
+      });
+    });
+    auto row = [&](const char* how, Timing t) {
+      std::printf("%4d x %-4d %-24s %10.1f %8.2f %9.2fx\n", size, size, how, t.wall_ms, t.cpu_ms / t.wall_ms,
+                  t.wall_ms / vips.wall_ms);
+    };
+    row("ours", ours);
+    row("ours, one thread", one);
+    row("vipsthumbnail", vips);
+    row(("djpeg -scale " + std::string(scale)).c_str(), djpeg);
   }
+  // The DCT scale for 6000 -> 2048: 3/8 gives 2250 rows to resample, 1/2 gives 3000.
+  std::printf("DCT scale for the first picture to 2048 x 2048, one thread (ms):\n");
+  const std::string bytes = ReadFile(paths[0]);
+  for (int eighths : {3, 4}) {
+    Timing t = MedianOf(runs, [&] {
+      return Time([&] {
+        auto sink = ResamplingSink(2048, 2048);
+        std::string error;
+        DecodeJpeg(bytes, 2048, 2048, *sink, &error, eighths);
+        sink->Finish();
+      });
+    });
+    std::printf("  %d/8: %8.1f\n", eighths, t.wall_ms);
+  }
+  std::system(("rm -f '" + out + "'/halvorine-bench-*.v").c_str());
   return 0;
 }

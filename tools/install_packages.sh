@@ -20,6 +20,8 @@ packages=(
   lame sox pulseaudio pulseaudio-utils xscreensaver assimp-utils
   # fuzzing: clang with libFuzzer and the sanitizers' runtime
   clang libclang-rt-14-dev
+  # benchmarks: another picture shrinker to measure against
+  libvips-tools
   # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
   xserver-xephyr weston qt6-wayland
 )

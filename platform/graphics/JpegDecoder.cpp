@@ -83,7 +83,8 @@ bool Fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
-bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSink& sink, std::string* error) {
+bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSink& sink, std::string* error,
+                int eighths) {
   Decoder d;
   d.want_width = want_width;
   d.want_height = want_height;
@@ -102,7 +103,9 @@ bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSi
   const int orientation = JpegOrientation(bytes);
   StoredSize(orientation, &d.want_width, &d.want_height);
   d.cinfo.scale_num =
-      static_cast<unsigned>(ScaleEighths(d.cinfo.image_width, d.cinfo.image_height, d.want_width, d.want_height));
+      eighths >= 1 && eighths <= 8
+          ? static_cast<unsigned>(eighths)
+          : static_cast<unsigned>(ScaleEighths(d.cinfo.image_width, d.cinfo.image_height, d.want_width, d.want_height));
   d.cinfo.scale_denom = 8;
   // CMYK cannot be turned into RGB by the decoder: the inks are converted here.
   const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;

@@ -9,7 +9,9 @@ namespace halvorine::d3d {
 // covers want_width x want_height upright (0: the full size). A file whose
 // data ends early gives the rows that arrived and mid-grey below them
 // (refused when it is progressive: nothing can be shown before its end).
-bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSink& sink, std::string* error);
+// `eighths` (1 to 8), when given, forces the DCT scale (for measurements).
+bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSink& sink, std::string* error,
+                int eighths = 0);
 // Decodes a Windows bitmap into `sink`.
 bool DecodeBmp(const std::string& bytes, RowSink& sink, std::string* error);
 
