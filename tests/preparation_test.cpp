@@ -76,6 +76,7 @@ TEST_F(Preparation, PicturesNoLongerWantedAreLetGo) {
 }
 
 TEST_F(Preparation, AnEndInTheMiddleIsPromptAndLeavesNoThread) {
+  PicturePreparation(1);  // threads a sanitizer starts on the first thread are there before counting
   const int threads_before = Threads();
   auto preparation = std::make_unique<PicturePreparation>(2);
   EXPECT_EQ(Threads(), threads_before + 2);

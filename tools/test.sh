@@ -12,6 +12,9 @@ echo "== sanitizer build"
 bash tools/build.sh "$root/build-sanitize" -DHALVORINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 echo "== normal build"
 bash tools/build.sh "$root/build" >/dev/null
+echo "== thread sanitizer build (the tests with threads of their own)"
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DHALVORINE_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$root/build-tsan" --target preparation_test viewer_test >/dev/null
 
 source tools/virtual_display.sh
 source tools/sound_server.sh
@@ -24,6 +27,10 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 echo "== tests without windows, under the sanitizers"
 ctest --test-dir "$root/build-sanitize" -L unit --output-on-failure -j2
 unset ASAN_OPTIONS UBSAN_OPTIONS
+
+echo "== tests with threads, under the thread sanitizer"
+TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
+  ctest --test-dir "$root/build-tsan" -R '^(preparation_test|viewer_test)$' --output-on-failure
 
 echo "== all tests"
 ctest --test-dir "$root/build" --output-on-failure -j2

@@ -3,6 +3,7 @@
 // either at their own size or straight to a texture's size. Straight to a
 // size, the decoders hand their rows one by one to a resampler, so memory
 // follows the texture, not what the file's header claims.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,27 +12,45 @@
 
 namespace halvorine::d3d {
 
-// A vector whose growth leaves new bytes as they are: pixel buffers are
-// always written whole, and zero-filling megabytes first costs time.
-template <typename T>
-struct UninitializedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitializedAllocator<U>;
-  };
-  UninitializedAllocator() = default;
-  template <typename U>
-  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
+// Pixel bytes, left as they are when made: pixel buffers are always written
+// whole, and zero-filling megabytes first costs time.
+class PixelBuffer {
+ public:
+  PixelBuffer() = default;
+  explicit PixelBuffer(std::size_t size) { resize(size); }
+  PixelBuffer(const PixelBuffer& other) { *this = other; }
+  PixelBuffer(PixelBuffer&&) noexcept = default;
+  PixelBuffer& operator=(const PixelBuffer& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
   }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
+
+  // New contents undefined (not kept from before).
+  void resize(std::size_t size) {
+    bytes_ = size ? std::make_unique_for_overwrite<std::uint8_t[]>(size) : nullptr;
+    size_ = size;
   }
+  void assign(const std::uint8_t* first, const std::uint8_t* last) {
+    resize(static_cast<std::size_t>(last - first));
+    std::copy(first, last, bytes_.get());
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t* data() { return bytes_.get(); }
+  const std::uint8_t* data() const { return bytes_.get(); }
+  std::uint8_t* begin() { return bytes_.get(); }
+  std::uint8_t* end() { return bytes_.get() + size_; }
+  const std::uint8_t* begin() const { return bytes_.get(); }
+  const std::uint8_t* end() const { return bytes_.get() + size_; }
+  std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
+  const std::uint8_t& operator[](std::size_t i) const { return bytes_[i]; }
+  bool operator==(const PixelBuffer& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t size_ = 0;
 };
-using PixelBuffer = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
 struct Image {
   int width = 0, height = 0;
