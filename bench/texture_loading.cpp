@@ -127,19 +127,22 @@ int main(int argc, char** argv) {
     row("vipsthumbnail", vips);
     row(("djpeg -scale " + std::string(scale)).c_str(), djpeg);
   }
-  // The DCT scale for 6000 -> 2048: 3/8 gives 2250 rows to resample, 1/2 gives 3000.
-  std::printf("DCT scale for the first picture to 2048 x 2048, one thread (ms):\n");
+  // The DCT scales near a size: the smallest that suffices, and the power of
+  // two at or above it (which the decoder does with its fastest code).
+  std::printf("DCT scale for the first picture, one thread, decode and resample (ms):\n");
   const std::string bytes = ReadFile(paths[0]);
-  for (int eighths : {3, 4}) {
-    Timing t = MedianOf(runs, [&] {
-      return Time([&] {
-        auto sink = ResamplingSink(2048, 2048);
-        std::string error;
-        DecodeJpeg(bytes, 2048, 2048, *sink, &error, eighths);
-        sink->Finish();
+  for (auto [size, scales] : {std::pair{2048, std::vector<int>{3, 4}}, {4096, std::vector<int>{6, 8}}}) {
+    for (int eighths : scales) {
+      Timing t = MedianOf(runs, [&, size = size, eighths = eighths] {
+        return Time([&] {
+          auto sink = ResamplingSink(size, size);
+          std::string error;
+          DecodeJpeg(bytes, size, size, *sink, &error, eighths);
+          sink->Finish();
+        });
       });
-    });
-    std::printf("  %d/8: %8.1f\n", eighths, t.wall_ms);
+      std::printf("  to %d: %d/8 %8.1f\n", size, eighths, t.wall_ms);
+    }
   }
   std::system(("rm -f '" + out + "'/halvorine-bench-*.v").c_str());
   return 0;

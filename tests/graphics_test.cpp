@@ -384,14 +384,16 @@ TEST(Picture, DecodesHandMadeRle4AndTopDownBitmaps) {
 }
 
 TEST(Picture, LargeJpegsAreDecodedAtTheSmallestSufficientScale) {
+  // Of the scales 1/8, 1/4, 1/2 and 1 (the fastest to decode).
   Image image;
   std::string error;
   ASSERT_TRUE(DecodePicture(ThePictures().At("big.jpg"), 256, 256, &image, &error)) << error;
   EXPECT_EQ(image.width, 400);  // 1/4 of 1600 x 1200: 300 rows still cover 256
   EXPECT_EQ(image.height, 300);
+  ASSERT_TRUE(DecodePicture(ThePictures().At("big.jpg"), 500, 500, &image, &error)) << error;
+  EXPECT_EQ(image.height, 600);  // 1/2
   ASSERT_TRUE(DecodePicture(ThePictures().At("big.jpg"), 1024, 1024, &image, &error)) << error;
-  EXPECT_GE(image.height, 1024);
-  EXPECT_LT(image.height, 1200);
+  EXPECT_EQ(image.height, 1200);  // 1/2 would be too small
   ASSERT_TRUE(DecodePicture(ThePictures().At("big.jpg"), 4096, 4096, &image, &error)) << error;
   EXPECT_EQ(image.width, 1600) << "never decoded larger than the file";
 }
@@ -602,6 +604,57 @@ TEST(FuzzFindings, AreReadOrRefusedSafely) {
     ++seen;
   }
   EXPECT_GT(seen, 0);
+}
+
+// Resampling written the plain way, a whole picture per step: halve with a
+// 2 x 2 box while the picture is twice the size or more, then bilinear.
+Image PlainResample(Image s, int width, int height) {
+  while (s.width >= 2 * width && s.height >= 2 * height) {
+    Image d;
+    d.width = std::max(1, s.width / 2), d.height = std::max(1, s.height / 2);
+    d.rgba.resize(static_cast<std::size_t>(d.width) * d.height * 4);
+    for (int y = 0; y < d.height; ++y)
+      for (int x = 0; x < d.width; ++x)
+        for (int k = 0; k < 4; ++k) {
+          auto at = [&](int px, int py) {
+            return s.rgba[(static_cast<std::size_t>(std::min(py, s.height - 1)) * s.width + std::min(px, s.width - 1)) * 4 + k];
+          };
+          d.rgba[(static_cast<std::size_t>(y) * d.width + x) * 4 + k] = static_cast<std::uint8_t>(
+              (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4);
+        }
+    s = std::move(d);
+  }
+  Image d;
+  d.width = width, d.height = height;
+  d.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  const double sx = static_cast<double>(s.width) / width, sy = static_cast<double>(s.height) / height;
+  for (int y = 0; y < height; ++y) {
+    double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, s.height - 1.0);
+    int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, s.height - 1), wy = static_cast<int>((fy - y0) * 256 + 0.5);
+    for (int x = 0; x < width; ++x) {
+      double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, s.width - 1.0);
+      int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, s.width - 1), wx = static_cast<int>((fx - x0) * 256 + 0.5);
+      for (int k = 0; k < 4; ++k) {
+        auto at = [&](int px, int py) { return s.rgba[(static_cast<std::size_t>(py) * s.width + px) * 4 + k]; };
+        int top = at(x0, y0) * (256 - wx) + at(x1, y0) * wx, bottom = at(x0, y1) * (256 - wx) + at(x1, y1) * wx;
+        d.rgba[(static_cast<std::size_t>(y) * width + x) * 4 + k] = static_cast<std::uint8_t>((top * (256 - wy) + bottom * wy + 32768) >> 16);
+      }
+    }
+  }
+  return d;
+}
+
+TEST(Picture, RowByRowResamplingGivesThePlainResult) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0xFF; };
+  for (auto [w, h, tw, th] : {std::tuple{64, 48, 16, 16}, {37, 23, 8, 5}, {200, 150, 7, 300}, {33, 300, 64, 10},
+                              {1000, 7, 100, 3}, {5, 5, 64, 64}, {257, 129, 64, 32}, {16, 16, 16, 16}}) {
+    Image source;
+    source.width = w, source.height = h;
+    source.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    for (std::uint8_t& byte : source.rgba) byte = static_cast<std::uint8_t>(next());
+    EXPECT_EQ(Resample(source, tw, th).rgba, PlainResample(source, tw, th).rgba) << w << "x" << h << " to " << tw << "x" << th;
+  }
 }
 
 TEST(Picture, ResamplesToExactlyTheSizeAndBuildsTheMipChain) {

@@ -65,11 +65,14 @@ std::uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
   return bytes;
 }
 
-// The smallest of the scales N/8 (N = 1 to 8) whose size still covers the
-// wanted one; full size when nothing is wanted.
+// The smallest of the scales 1/8, 1/4, 1/2 and 1 whose size still covers
+// the wanted one; full size when nothing is wanted. The scales between (3/8,
+// 3/4) would decode fewer pixels, but with slower code: measured, 6000 to
+// 2048 takes 1/2 in 15 % less time than 3/8, and 6000 to 4096 full size in
+// 25 % less than 3/4 (bench/texture_loading).
 int ScaleEighths(std::uint64_t width, std::uint64_t height, int want_width, int want_height) {
   if (want_width <= 0 || want_height <= 0) return 8;
-  for (int n = 1; n < 8; ++n)
+  for (int n = 1; n < 8; n *= 2)
     if ((width * static_cast<std::uint64_t>(n) + 7) / 8 >= std::min<std::uint64_t>(width, static_cast<std::uint64_t>(want_width)) &&
         (height * static_cast<std::uint64_t>(n) + 7) / 8 >= std::min<std::uint64_t>(height, static_cast<std::uint64_t>(want_height)))
       return n;

@@ -27,10 +27,7 @@ class PixelBuffer {
   PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
 
   // New contents undefined (not kept from before).
-  void resize(std::size_t size) {
-    bytes_ = size ? std::make_unique_for_overwrite<std::uint8_t[]>(size) : nullptr;
-    size_ = size;
-  }
+  void resize(std::size_t size);
   void assign(const std::uint8_t* first, const std::uint8_t* last) {
     resize(static_cast<std::size_t>(last - first));
     std::copy(first, last, bytes_.get());
@@ -48,7 +45,10 @@ class PixelBuffer {
   bool operator==(const PixelBuffer& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
 
  private:
-  std::unique_ptr<std::uint8_t[]> bytes_;
+  struct Release {
+    void operator()(std::uint8_t* bytes) const;
+  };
+  std::unique_ptr<std::uint8_t[], Release> bytes_;
   std::size_t size_ = 0;
 };
 

@@ -1,8 +1,13 @@
 #include "platform/graphics/PictureRows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace halvorine::d3d {
 
@@ -20,6 +25,22 @@ void UprightPosition(int orientation, int w, int h, int x, int y, int* ux, int* 
 }
 
 namespace {
+
+// The four bytes of a pixel spread to the four 16-bit lanes of a 64-bit
+// number, so that one multiplication weighs all four channels (no lane can
+// overflow into the next: 255 x 256 < 65536). Stored, the lanes are four
+// 16-bit channel values in order, on a little-endian machine.
+inline std::uint64_t Spread(const std::uint8_t* pixel) {
+  std::uint32_t v;
+  std::memcpy(&v, pixel, 4);
+  return (v & 0xFFu) | (static_cast<std::uint64_t>(v & 0xFF00u) << 8) | (static_cast<std::uint64_t>(v & 0xFF0000u) << 16) |
+         (static_cast<std::uint64_t>(v & 0xFF000000u) << 24);
+}
+inline std::uint32_t Pack(std::uint64_t lanes) {
+  return static_cast<std::uint32_t>((lanes & 0xFF) | ((lanes >> 8) & 0xFF00) | ((lanes >> 16) & 0xFF0000) |
+                                    ((lanes >> 24) & 0xFF000000));
+}
+constexpr std::uint64_t kLaneLow8 = 0x00FF00FF00FF00FFull;
 
 // Writes the stored rows of a width x height picture into the upright image.
 class UprightWriter {
@@ -103,19 +124,22 @@ class Halving {
   const std::uint8_t* Push(const std::uint8_t* in) {
     const int row = row_++;
     if (row >= 2 * out_height_) return nullptr;  // the odd last row
-    if (row % 2 == 0) {
-      for (int x = 0; x < out_width_; ++x)
-        for (int k = 0; k < 4; ++k)
-          pending_[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(k)] =
-              static_cast<std::uint16_t>(in[(2 * x) * 4 + k] + in[(2 * x + 1) * 4 + k]);
+    if (row % 2 == 0) {  // the sums of pairs of pixels, kept for the next row
+      for (int x = 0; x < out_width_; ++x) {
+        std::uint64_t sum = Spread(in + 8 * x) + Spread(in + 8 * x + 4);
+        std::memcpy(&pending_[static_cast<std::size_t>(x) * 4], &sum, 8);
+      }
       return nullptr;
     }
-    for (int x = 0; x < out_width_; ++x)
-      for (int k = 0; k < 4; ++k) {
-        std::size_t at = static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(k);
-        out_[at] = static_cast<std::uint8_t>(
-            (pending_[at] + in[(2 * x) * 4 + k] + in[(2 * x + 1) * 4 + k] + 2) / 4);
-      }
+    for (int x = 0; x < out_width_; ++x) {
+      std::uint64_t above;
+      std::memcpy(&above, &pending_[static_cast<std::size_t>(x) * 4], 8);
+      // (a + b + c + d + 2) / 4 in every lane; a lane's sum stays below
+      // 1024, and what a shift moves into the lane below is masked off.
+      std::uint64_t sum = above + Spread(in + 8 * x) + Spread(in + 8 * x + 4) + 0x0002000200020002ull;
+      std::uint32_t pixel = Pack((sum >> 2) & kLaneLow8);
+      std::memcpy(&out_[static_cast<std::size_t>(x) * 4], &pixel, 4);
+    }
     return out_.data();
   }
 
@@ -161,6 +185,13 @@ class Resampling final : public RowSink {
       x1_[static_cast<std::size_t>(x)] = std::min(x0_[static_cast<std::size_t>(x)] + 1, w - 1);
       wx_[static_cast<std::size_t>(x)] = static_cast<int>((fx - x0_[static_cast<std::size_t>(x)]) * 256 + 0.5);
     }
+#ifdef __SSE2__
+    weights_.resize(x0_.size());
+    for (std::size_t x = 0; x < x0_.size(); ++x) {
+      auto first = static_cast<std::int16_t>(256 - wx_[x]), second = static_cast<std::int16_t>(wx_[x]);
+      weights_[x] = {first, first, first, first, second, second, second, second};
+    }
+#endif
     sy_ = static_cast<double>(h) / target_height_;
     for (auto& row : across_) row.resize(static_cast<std::size_t>(target_width_) * 4);
     out_row_.resize(static_cast<std::size_t>(target_width_) * 4);
@@ -203,27 +234,69 @@ class Resampling final : public RowSink {
   // The last step: bilinear, horizontally into `across_`, then between two rows.
   void LastLevelRow(const std::uint8_t* row) {
     const int r = last_rows_++;
-    std::vector<std::uint16_t>& across = across_[r % 2];
-    for (int x = 0; x < target_width_; ++x) {
-      const std::uint8_t* a = row + x0_[static_cast<std::size_t>(x)] * 4;
-      const std::uint8_t* b = row + x1_[static_cast<std::size_t>(x)] * 4;
-      const int w = wx_[static_cast<std::size_t>(x)];
-      for (int k = 0; k < 4; ++k)
-        across[static_cast<std::size_t>(x) * 4 + static_cast<std::size_t>(k)] =
-            static_cast<std::uint16_t>(a[k] * (256 - w) + b[k] * w);
-    }
+    WeighAcross(row, across_[r % 2].data());
     // Every output row whose lower source row is this one.
     while (next_out_ < target_height_) {
       double fy = std::clamp((next_out_ + 0.5) * sy_ - 0.5, 0.0, last_height_ - 1.0);
       int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, last_height_ - 1);
       if (y1 > r) break;
       const int wy = static_cast<int>((fy - y0) * 256 + 0.5);
-      const std::vector<std::uint16_t>& top = across_[y0 % 2];
-      const std::vector<std::uint16_t>& bottom = across_[y1 % 2];
-      for (std::size_t i = 0; i < out_row_.size(); ++i)
-        out_row_[i] = static_cast<std::uint8_t>((top[i] * (256 - wy) + bottom[i] * wy + 32768) >> 16);
+      WeighDown(across_[y0 % 2].data(), across_[y1 % 2].data(), wy, out_row_.data(), out_row_.size());
       writer_.Write(next_out_++, out_row_.data());
     }
+  }
+
+  // Each output column from its two source pixels: a(256 - w) + bw, in
+  // 16 bits a channel.
+  void WeighAcross(const std::uint8_t* row, std::uint16_t* across) const {
+    int x = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; x < target_width_; ++x) {
+      const auto i = static_cast<std::size_t>(x);
+      std::uint32_t a, b;
+      std::memcpy(&a, row + x0_[i] * 4, 4);
+      std::memcpy(&b, row + x1_[i] * 4, 4);
+      // Both pixels in eight 16-bit lanes, times their weights; the halves added.
+      __m128i lanes = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(a)),
+                                                           _mm_cvtsi32_si128(static_cast<int>(b))),
+                                        zero);
+      __m128i weighed = _mm_mullo_epi16(lanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights_[i].data())));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(across + i * 4), _mm_add_epi16(weighed, _mm_srli_si128(weighed, 8)));
+    }
+#endif
+    for (; x < target_width_; ++x) {
+      const auto i = static_cast<std::size_t>(x);
+      const auto w = static_cast<std::uint64_t>(wx_[i]);
+      std::uint64_t weighed = Spread(row + x0_[i] * 4) * (256 - w) + Spread(row + x1_[i] * 4) * w;
+      std::memcpy(across + i * 4, &weighed, 8);
+    }
+  }
+
+  // Each output channel from the weighed rows above and below:
+  // (top(256 - wy) + bottom wy + 32768) / 65536.
+  static void WeighDown(const std::uint16_t* top, const std::uint16_t* bottom, int wy, std::uint8_t* out, std::size_t n) {
+    const std::uint32_t upper = 256 - static_cast<std::uint32_t>(wy), lower = static_cast<std::uint32_t>(wy);
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i up = _mm_set1_epi16(static_cast<short>(upper)), low = _mm_set1_epi16(static_cast<short>(lower));
+    const __m128i half = _mm_set1_epi32(32768);
+    for (; i + 8 <= n; i += 8) {
+      __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i));
+      // 32-bit products from their low and high halves.
+      __m128i tl = _mm_mullo_epi16(t, up), th = _mm_mulhi_epu16(t, up);
+      __m128i bl = _mm_mullo_epi16(b, low), bh = _mm_mulhi_epu16(b, low);
+      __m128i first = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(tl, th), _mm_unpacklo_epi16(bl, bh)), half);
+      __m128i second = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(tl, th), _mm_unpackhi_epi16(bl, bh)), half);
+      first = _mm_srli_epi32(first, 16);
+      second = _mm_srli_epi32(second, 16);
+      // Each result fits a byte: packed down through signed 16 bits (all below 256).
+      __m128i words = _mm_packs_epi32(first, second);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+#endif
+    for (; i < n; ++i) out[i] = static_cast<std::uint8_t>((top[i] * upper + bottom[i] * lower + 32768) >> 16);
   }
 
   int upright_width_, upright_height_;
@@ -232,6 +305,9 @@ class Resampling final : public RowSink {
   std::vector<Halving> halvings_;
   int last_width_ = 0, last_height_ = 0, last_rows_ = 0, next_out_ = 0;
   std::vector<int> x0_, x1_, wx_;
+#ifdef __SSE2__
+  std::vector<std::array<std::int16_t, 8>> weights_;  // per output column: four of 256 - w, four of w
+#endif
   double sy_ = 1;
   std::vector<std::uint16_t> across_[2];
   PixelBuffer out_row_;
