@@ -16,7 +16,10 @@ WindowViewerPlatform::WindowViewerPlatform(std::string program_folder, bool pace
 void WindowViewerPlatform::ShowWindow() { window_.show(); }
 void WindowViewerPlatform::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 void WindowViewerPlatform::DestroyWindow() { window_.destroy(); }
-void WindowViewerPlatform::EndProcess(int exit_code) { throw ProcessEnded{exit_code}; }
+void WindowViewerPlatform::EndProcess(int exit_code) {
+  platform::gl::EndTexturePreparation();
+  throw ProcessEnded{exit_code};
+}
 double WindowViewerPlatform::ScreenWidthPixels() { return PrimaryMonitor().width; }
 double WindowViewerPlatform::ScreenHeightPixels() { return PrimaryMonitor().height; }
 platform::PixelRect WindowViewerPlatform::PrimaryMonitor() {

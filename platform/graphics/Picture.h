@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvorine::d3d {
@@ -19,12 +20,16 @@ class PixelBuffer {
   PixelBuffer() = default;
   explicit PixelBuffer(std::size_t size) { resize(size); }
   PixelBuffer(const PixelBuffer& other) { *this = other; }
-  PixelBuffer(PixelBuffer&&) noexcept = default;
+  PixelBuffer(PixelBuffer&& other) noexcept : bytes_(std::move(other.bytes_)), size_(std::exchange(other.size_, 0)) {}
   PixelBuffer& operator=(const PixelBuffer& other) {
     if (this != &other) assign(other.begin(), other.end());
     return *this;
   }
-  PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
+  PixelBuffer& operator=(PixelBuffer&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    size_ = std::exchange(other.size_, 0);
+    return *this;
+  }
 
   // New contents undefined (not kept from before).
   void resize(std::size_t size);

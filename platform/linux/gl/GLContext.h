@@ -9,10 +9,16 @@ class QWindow;
 
 namespace halvorine::platform::gl {
 
+class GLUploader;
+
 struct GLContext {
+  GLContext();
+  ~GLContext();  // the uploader first, while the context it shares with is there
   std::unique_ptr<QOpenGLContext> context;
   QOpenGLFunctions_2_1* f = nullptr;
   QWindow* window = nullptr;
+  // Makes textures beside the drawing (null where sharing a context fails).
+  std::unique_ptr<GLUploader> uploader;
   bool MakeCurrent();
 };
 

@@ -14,6 +14,7 @@
 
 #include "platform/linux/gl/GLPreparation.h"
 #include "platform/linux/gl/GLResources.h"
+#include "platform/linux/gl/GLUploader.h"
 
 namespace halvorine::platform::gl {
 namespace {
@@ -69,6 +70,10 @@ GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, s
 GLDevice::~GLDevice() {
   if (DrawingDevice() == this) SetDrawingDevice(nullptr);
   uploads_.reset();  // its textures, while the context is still there
+  // Textures still being made hold the context: they finish, and the
+  // uploader's thread stops, before the device goes (textures made later
+  // are made on the device's own context).
+  context_->uploader.reset();
 }
 
 std::shared_ptr<GLTexture> GLDevice::Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {

@@ -15,6 +15,7 @@
 #include "platform/linux/gl/GLDevice.h"
 #include "platform/linux/gl/GLGraphics.h"
 #include "platform/linux/gl/GLPreparation.h"
+#include "platform/linux/gl/GLUploader.h"
 #include "platform/linux/gl/GLResources.h"
 #include "platform/linux/X11Screen.h"
 #include "platform/linux/gl/XDisplayModes.h"
@@ -151,6 +152,9 @@ class GLDirect3D final : public IDirect3D8 {
     if (!context->context->create() || !context->MakeCurrent()) return D3DERR_NOTAVAILABLE;
     context->f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context->context.get());
     if (!context->f) return D3DERR_NOTAVAILABLE;
+    // Textures are made beside the drawing, where a second context can share them.
+    context->uploader = gl::GLUploader::Create(*context);
+    context->MakeCurrent();
     auto created = std::make_shared<gl::GLDevice>(context, options_.pace_presentation, std::move(views));
     gl::SetDrawingDevice(created.get());  // the one prepared textures are uploaded to
     *device = created;

@@ -7,6 +7,7 @@
 
 #include "platform/linux/gl/GLDevice.h"
 #include "platform/linux/gl/GLResources.h"
+#include "platform/linux/gl/GLUploader.h"
 
 namespace halvorine::platform::gl {
 namespace {
@@ -65,6 +66,9 @@ void EndTexturePreparation() {
   g_wanted.clear();
   delete g_pictures;  // cancels and waits for the workers
   g_pictures = nullptr;
+  // The uploader's thread too: the objects that hold the drawing device may
+  // live until the process ends, its threads must not.
+  if (g_device) g_device->context()->uploader.reset();
 }
 
 TextureUploads::TextureUploads(GLDevice* device) : device_(device) {}
@@ -73,7 +77,7 @@ TextureUploads::~TextureUploads() = default;
 HRESULT TextureUploads::Texture(const TextureKey& key, std::uint32_t levels, d3d::Texture* texture) {
   auto it = entries_.find(key);
   if (it == entries_.end()) {
-    // Not uploading: the picture as prepared (waited for, or decoded here).
+    // Not under way: the picture as prepared (waited for, or decoded here).
     Entry entry;
     std::string error;
     if (!Pictures().Take(key, &entry.picture, &error)) return D3DXERR_INVALIDDATA;
@@ -93,12 +97,17 @@ HRESULT TextureUploads::Texture(const TextureKey& key, std::uint32_t levels, d3d
   if (entry.out_of_memory) return E_OUTOFMEMORY;
   if (entry.failed) return D3DXERR_INVALIDDATA;
   if (!entry.texture->complete()) {
-    // Wanted now: the rest of its rows at once.
-    if (!entry.texture->valid() || !entry.texture->UploadRows(entry.picture, entry.texture->rows_uploaded(),
-                                                              static_cast<std::uint32_t>(key.height)))
-      return E_OUTOFMEMORY;
-    entry.picture = Image{};
+    // Wanted now: finished at once.
+    if (!entry.picture.rgba.empty()) {
+      if (!entry.texture->valid() || !entry.texture->UploadRows(entry.picture, entry.texture->rows_uploaded(),
+                                                                static_cast<std::uint32_t>(key.height)))
+        return E_OUTOFMEMORY;
+      entry.picture = Image{};
+    } else if (GLUploader* uploader = device_->context()->uploader.get()) {
+      uploader->Drain();  // being made beside the drawing
+    }
   }
+  if (entry.texture->failed() || !entry.texture->complete()) return E_OUTOFMEMORY;
   *texture = entry.texture;
   return D3D_OK;
 }
@@ -107,11 +116,12 @@ void TextureUploads::Step(double milliseconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                               std::chrono::duration<double, std::milli>(milliseconds));
+  const std::shared_ptr<GLContext>& context = device_->context();
   for (const TextureKey& key : g_wanted) {
     if (std::chrono::steady_clock::now() >= deadline) return;
     auto it = entries_.find(key);
     if (it == entries_.end()) {
-      // Decoded by now? Then it is taken for uploading; if not, later.
+      // Decoded by now? Then it is taken to be made into a texture; if not, later.
       const auto state = Pictures().StateOf(key);
       if (state != d3d::PicturePreparation::State::kDone && state != d3d::PicturePreparation::State::kFailed) continue;
       Entry entry;
@@ -121,17 +131,23 @@ void TextureUploads::Step(double milliseconds) {
       } catch (const std::bad_alloc&) {
         entry.out_of_memory = true;
       }
+      const auto levels = LevelsFor(static_cast<std::uint32_t>(key.width), static_cast<std::uint32_t>(key.height),
+                                    D3DX_DEFAULT);
       if (!entry.failed && !entry.out_of_memory) {
-        entry.texture = std::make_shared<GLTexture>(device_->context(), static_cast<std::uint32_t>(key.width),
-                                                    static_cast<std::uint32_t>(key.height),
-                                                    LevelsFor(static_cast<std::uint32_t>(key.width),
-                                                              static_cast<std::uint32_t>(key.height), D3DX_DEFAULT));
-        if (!entry.texture->valid()) entry.out_of_memory = true;
+        if (context->uploader) {
+          // Beside the drawing, whole: the frame pays nothing for it.
+          entry.texture = GLTexture::MadeBeside(context, levels, std::move(entry.picture));
+        } else {
+          entry.texture = std::make_shared<GLTexture>(context, static_cast<std::uint32_t>(key.width),
+                                                      static_cast<std::uint32_t>(key.height), levels);
+          if (!entry.texture->valid()) entry.out_of_memory = true;
+        }
       }
       it = entries_.emplace(key, std::move(entry)).first;
     }
+    // Without an uploader: bands of rows until the time is up.
     Entry& entry = it->second;
-    while (entry.texture && !entry.out_of_memory && !entry.texture->complete() &&
+    while (entry.texture && !entry.picture.rgba.empty() && !entry.out_of_memory && !entry.texture->complete() &&
            std::chrono::steady_clock::now() < deadline) {
       if (!entry.texture->UploadRows(entry.picture, entry.texture->rows_uploaded(), kBandRows))
         entry.out_of_memory = true;
@@ -143,8 +159,9 @@ void TextureUploads::Step(double milliseconds) {
 bool TextureUploads::Complete(const TextureKey& key, bool* failed) {
   auto it = entries_.find(key);
   if (it == entries_.end()) return false;
-  *failed = it->second.failed || it->second.out_of_memory;
-  return *failed || (it->second.texture && it->second.texture->complete());
+  const Entry& entry = it->second;
+  *failed = entry.failed || entry.out_of_memory || (entry.texture && entry.texture->failed());
+  return *failed || (entry.texture && entry.texture->complete());
 }
 
 void TextureUploads::Retain(const std::vector<TextureKey>& keep) {

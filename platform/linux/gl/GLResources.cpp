@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "platform/linux/gl/GLDevice.h"
+#include "platform/linux/gl/GLUploader.h"
 
 namespace halvorine::platform::gl {
 
@@ -16,27 +17,68 @@ std::uint32_t LevelsFor(std::uint32_t width, std::uint32_t height, std::uint32_t
   return mip_levels == 0 || mip_levels == D3DX_DEFAULT ? chain : std::min(mip_levels, chain);
 }
 
-GLTexture::GLTexture(std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
-                     std::uint32_t levels)
-    : context_(std::move(context)), width_(width), height_(height), levels_(levels), storage_width_(width),
-      storage_height_(height) {
-  if (!context_->MakeCurrent()) return;
-  QOpenGLFunctions_2_1* f = context_->f;
+namespace {
+
+// A texture name and its storage, set as Direct3D draws textures: level 0
+// only, repeating. 0 when there is no memory for it.
+unsigned NewTexture(QOpenGLFunctions_2_1* f, std::uint32_t width, std::uint32_t height, const void* texels) {
   while (f->glGetError() != GL_NO_ERROR) {
   }
-  f->glGenTextures(1, &id_);
-  f->glBindTexture(GL_TEXTURE_2D, id_);
-  // Storage only: the texels follow in bands.
+  unsigned id = 0;
+  f->glGenTextures(1, &id);
+  f->glBindTexture(GL_TEXTURE_2D, id);
+  f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                  GL_UNSIGNED_BYTE, nullptr);
+                  GL_UNSIGNED_BYTE, texels);
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   // Direct3D's default addressing: the texture repeats.
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   if (f->glGetError() != GL_NO_ERROR) {  // out of memory, most likely
-    f->glDeleteTextures(1, &id_);
-    id_ = 0;
+    f->glDeleteTextures(1, &id);
+    return 0;
   }
+  return id;
+}
+
+}  // namespace
+
+GLTexture::GLTexture(std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t levels)
+    : context_(std::move(context)), width_(width), height_(height), levels_(levels), storage_width_(width),
+      storage_height_(height) {
+  // Storage only: the texels follow in bands.
+  if (context_->MakeCurrent()) id_ = NewTexture(context_->f, width, height, nullptr);
+}
+
+GLTexture::GLTexture(Deferred, std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
+                     std::uint32_t levels)
+    : context_(std::move(context)), width_(width), height_(height), levels_(levels), storage_width_(width),
+      storage_height_(height) {}
+
+std::shared_ptr<GLTexture> GLTexture::MadeBeside(std::shared_ptr<GLContext> context, std::uint32_t levels,
+                                                 Image picture) {
+  const auto width = static_cast<std::uint32_t>(picture.width), height = static_cast<std::uint32_t>(picture.height);
+  std::shared_ptr<GLTexture> texture(new GLTexture(Deferred{}, context, width, height, levels));
+  auto pixels = std::make_shared<Image>(std::move(picture));
+  context->uploader->Post([texture, pixels](QOpenGLFunctions_2_1* f) mutable {
+    texture->Make(f, *pixels);
+    pixels.reset();  // uploaded: its pixels go
+  });
+  return texture;
+}
+
+bool GLTexture::Make(QOpenGLFunctions_2_1* f, const Image& picture) {
+  unsigned id = NewTexture(f, storage_width_, storage_height_, picture.rgba.data());
+  // Finished before anyone draws with it on another context.
+  f->glFinish();
+  if (!id) {
+    failed_.store(true, std::memory_order_release);
+    return false;
+  }
+  id_.store(id, std::memory_order_release);
+  rows_uploaded_.store(storage_height_, std::memory_order_release);
+  return true;
 }
 
 std::shared_ptr<GLTexture> GLTexture::Plain(std::shared_ptr<GLContext> context, std::uint32_t width,
@@ -54,27 +96,27 @@ std::shared_ptr<GLTexture> GLTexture::Plain(std::shared_ptr<GLContext> context, 
 }
 
 bool GLTexture::UploadRows(const Image& picture, std::uint32_t first, std::uint32_t count) {
-  if (!id_ || !context_->MakeCurrent()) return false;
+  if (!valid() || !context_->MakeCurrent()) return false;
   if (static_cast<std::uint32_t>(picture.width) != storage_width_ || static_cast<std::uint32_t>(picture.height) != storage_height_)
     return false;
   count = std::min(count, storage_height_ - std::min(first, storage_height_));
   if (count == 0) return true;
   QOpenGLFunctions_2_1* f = context_->f;
-  f->glBindTexture(GL_TEXTURE_2D, id_);
+  f->glBindTexture(GL_TEXTURE_2D, id());
   f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(storage_width_),
                      static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE,
                      picture.rgba.data() + static_cast<std::size_t>(first) * storage_width_ * 4);
   if (f->glGetError() != GL_NO_ERROR) return false;
-  rows_uploaded_ = std::max(rows_uploaded_, first + count);
+  rows_uploaded_.store(std::max(rows_uploaded(), first + count), std::memory_order_release);
   return true;
 }
 
 void GLTexture::EnsureMipLevels() {
-  if (mip_levels_made_ || !id_ || levels_ <= 1 || !complete() || !context_->MakeCurrent()) return;
+  if (mip_levels_made_ || !valid() || levels_ <= 1 || !complete() || !context_->MakeCurrent()) return;
   mip_levels_made_ = true;
   QOpenGLFunctions_2_1* f = context_->f;
-  f->glBindTexture(GL_TEXTURE_2D, id_);
+  f->glBindTexture(GL_TEXTURE_2D, id());
   std::uint32_t stored = 1;
   for (std::uint32_t side = std::max(storage_width_, storage_height_); side > 1 && stored < levels_; side /= 2) ++stored;
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(stored - 1));
@@ -82,7 +124,14 @@ void GLTexture::EnsureMipLevels() {
 }
 
 GLTexture::~GLTexture() {
-  if (id_ && context_->MakeCurrent()) context_->f->glDeleteTextures(1, &id_);
+  unsigned id = this->id();
+  if (!id) return;
+  // Freeing a large texture's memory takes milliseconds too: beside the drawing, where possible.
+  if (context_->uploader) {
+    context_->uploader->Post([id](QOpenGLFunctions_2_1* f) { f->glDeleteTextures(1, &id); });
+  } else if (context_->MakeCurrent()) {
+    context_->f->glDeleteTextures(1, &id);
+  }
 }
 
 GLMesh::GLMesh(GLDevice* device, std::shared_ptr<GLContext> context, const XMeshData& data)

@@ -1,5 +1,6 @@
 #pragma once
 // Textures and meshes in OpenGL objects.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <utility>
@@ -21,6 +22,10 @@ class GLDevice;
 class GLTexture final : public d3d::IDirect3DTexture8 {
  public:
   GLTexture(std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height, std::uint32_t levels);
+  // Made beside the drawing by the context's uploader, from `picture` (as
+  // large as the texture): complete() once it is there.
+  static std::shared_ptr<GLTexture> MadeBeside(std::shared_ptr<GLContext> context, std::uint32_t levels,
+                                               d3d::Image picture);
   // One colour everywhere: a single texel stands for width x height of it.
   static std::shared_ptr<GLTexture> Plain(std::shared_ptr<GLContext> context, std::uint32_t width,
                                           std::uint32_t height, std::uint32_t levels, const std::uint8_t rgba[4]);
@@ -28,22 +33,32 @@ class GLTexture final : public d3d::IDirect3DTexture8 {
   std::uint32_t Width() const override { return width_; }
   std::uint32_t Height() const override { return height_; }
   std::uint32_t LevelCount() const override { return levels_; }
-  unsigned id() const { return id_; }
-  bool valid() const { return id_ != 0; }
+  unsigned id() const { return id_.load(std::memory_order_acquire); }
+  bool valid() const { return id() != 0; }
+  // Made beside the drawing, and that failed (no memory for it).
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
 
   // Uploads rows [first, first + count) of `picture` (as large as the
   // texture); false when the device cannot take them (out of memory).
   bool UploadRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t count);
-  std::uint32_t rows_uploaded() const { return rows_uploaded_; }
-  bool complete() const { return rows_uploaded_ >= storage_height_; }
+  std::uint32_t rows_uploaded() const { return rows_uploaded_.load(std::memory_order_acquire); }
+  bool complete() const { return rows_uploaded() >= storage_height_; }
   // Makes the levels below the top, for a mip filter.
   void EnsureMipLevels();
 
  private:
+  struct Deferred {};
+  GLTexture(Deferred, std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
+            std::uint32_t levels);
+  // Storage, parameters and texels on the current context, whole.
+  bool Make(QOpenGLFunctions_2_1* f, const d3d::Image& picture);
+
   std::shared_ptr<GLContext> context_;
-  unsigned id_ = 0;
+  std::atomic<unsigned> id_ = 0;
   std::uint32_t width_ = 0, height_ = 0, levels_ = 0;
-  std::uint32_t storage_width_ = 0, storage_height_ = 0, rows_uploaded_ = 0;
+  std::uint32_t storage_width_ = 0, storage_height_ = 0;
+  std::atomic<std::uint32_t> rows_uploaded_ = 0;
+  std::atomic<bool> failed_ = false;
   bool mip_levels_made_ = false;
 };
 
