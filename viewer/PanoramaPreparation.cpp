@@ -53,6 +53,12 @@ void PanoramaPreparation::PrepareFirst(std::int32_t width, std::int32_t height) 
   bool ready = false;
   prepared_.clear();
   Landing(s_.PanoramaIndex, &ready);
+  // Beyond the first panorama, at most two more are held at a time (the one
+  // prepared and the one kept): room for their textures.
+  std::size_t more = 0;
+  for (std::int32_t panorama = 0; panorama < kPanoramaCount; ++panorama)
+    if (panorama != s_.PanoramaIndex) more += KeysOf(panorama).size();
+  platform_.ReserveTextures(width, height, static_cast<int>(std::min<std::size_t>(more, 2 * kPicturesPerPanorama)));
 }
 
 void PanoramaPreparation::Shown(std::int32_t left) {

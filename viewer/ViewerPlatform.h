@@ -50,6 +50,9 @@ class ViewerPlatform {
   // The largest texture side the graphics will report, known before they
   // are set up; 0 when it is not.
   virtual std::int32_t ExpectedMaxTextureSize() { return 0; }
+  // Storage for `count` textures of this size beyond those asked for so far,
+  // made before the first frame where making it later would stop a frame.
+  virtual void ReserveTextures(std::int32_t /*width*/, std::int32_t /*height*/, int /*count*/) {}
 };
 
 }  // namespace halvorine

@@ -35,6 +35,9 @@ void WindowViewerPlatform::KeepPreparedTextures(const std::vector<d3d::TextureKe
   platform::gl::KeepPreparedTextures(keep);
 }
 std::int32_t WindowViewerPlatform::ExpectedMaxTextureSize() { return platform::kMaxReportedTextureSize; }
+void WindowViewerPlatform::ReserveTextures(std::int32_t width, std::int32_t height, int count) {
+  platform::gl::ReserveTextures(width, height, count);
+}
 bool WindowViewerPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
 
 }  // namespace halvorine

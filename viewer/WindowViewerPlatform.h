@@ -32,6 +32,7 @@ class WindowViewerPlatform : public ViewerPlatform {
   Preparation TextureState(const d3d::TextureKey& key) override;
   void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) override;
   std::int32_t ExpectedMaxTextureSize() override;
+  void ReserveTextures(std::int32_t width, std::int32_t height, int count) override;
 
  private:
   static platform::PixelRect PrimaryMonitor();

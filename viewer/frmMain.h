@@ -48,6 +48,7 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   Preparation TextureState(const d3d::TextureKey& key) override;
   void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) override;
   std::int32_t ExpectedMaxTextureSize() override;
+  void ReserveTextures(std::int32_t width, std::int32_t height, int count) override;
 
  protected:
   bool event(QEvent* event) override;

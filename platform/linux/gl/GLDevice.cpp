@@ -264,6 +264,10 @@ bool GLDevice::PrepareDraw() {
 HRESULT GLDevice::Present() {
   if (in_scene_) return D3DERR_INVALIDCALL;
   if (!Usable()) return D3DERR_DEVICELOST;
+  if (wait_for_uploads_) {
+    wait_for_uploads_ = false;
+    if (context_->uploader) context_->uploader->Drain();
+  }
   context_->context->swapBuffers(context_->window);
   if (!context_->context->isValid()) return D3DERR_DEVICELOST;
   LogPresentation();

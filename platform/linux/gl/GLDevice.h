@@ -36,6 +36,9 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
  public:
   // No views: the whole window is one view.
   GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<GLView> views = {});
+  // The first presentation waits until what the uploader was given so far
+  // is done (storage made ahead, which would otherwise stop frames).
+  void WaitForUploadsBeforeFirstFrame() { wait_for_uploads_ = true; }
   ~GLDevice() override;
 
   d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;
@@ -79,6 +82,7 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
 
   std::shared_ptr<GLContext> context_;
   bool pace_;
+  bool wait_for_uploads_ = false;
   std::vector<GLView> views_;
   bool in_scene_ = false;
   std::uint32_t fvf_ = 0;

@@ -156,6 +156,7 @@ class GLDirect3D final : public IDirect3D8 {
     context->uploader = gl::GLUploader::Create(*context);
     context->MakeCurrent();
     auto created = std::make_shared<gl::GLDevice>(context, options_.pace_presentation, std::move(views));
+    if (context->uploader && gl::PostReservation(*context->uploader)) created->WaitForUploadsBeforeFirstFrame();
     gl::SetDrawingDevice(created.get());  // the one prepared textures are uploaded to
     *device = created;
     return D3D_OK;

@@ -21,6 +21,15 @@ GLDevice* g_device = nullptr;
 
 constexpr std::uint32_t kBandRows = 64;
 
+struct Reservation {
+  std::uint32_t width = 0, height = 0;
+  int count = 0;
+};
+Reservation g_reservation;
+
+// Smaller storage is made in a few milliseconds, within a frame's slack.
+constexpr std::uint64_t kReservedFromBytes = 32u << 20;
+
 }  // namespace
 
 bool PreparationEnabled() {
@@ -60,6 +69,19 @@ void KeepPreparedTextures(const std::vector<TextureKey>& keep) {
   std::erase_if(g_wanted, [&](const TextureKey& key) { return std::find(keep.begin(), keep.end(), key) == keep.end(); });
   if (g_pictures) g_pictures->Retain(keep);
   if (g_device) g_device->uploads().Retain(keep);
+}
+
+void ReserveTextures(std::int32_t width, std::int32_t height, int count) {
+  if (!PreparationEnabled() || width <= 0 || height <= 0 || count <= 0) return;
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 < kReservedFromBytes) return;
+  g_reservation = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), count};
+}
+
+bool PostReservation(GLUploader& uploader) {
+  if (g_reservation.count <= 0) return false;
+  uploader.Reserve(g_reservation.width, g_reservation.height, g_reservation.count);
+  g_reservation = {};
+  return true;
 }
 
 void EndTexturePreparation() {

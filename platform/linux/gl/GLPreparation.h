@@ -15,6 +15,7 @@ namespace halvorine::platform::gl {
 
 class GLDevice;
 class GLTexture;
+class GLUploader;
 
 class TextureUploads {
  public:
@@ -48,6 +49,13 @@ using d3d::PreparationState;
 void PrepareTexture(const d3d::TextureKey& key);
 PreparationState TextureState(const d3d::TextureKey& key);
 void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep);
+// Storage for `count` textures of that size, made by the drawing device's
+// uploader before its first frame (where storage that large would stop a
+// frame if made later).
+void ReserveTextures(std::int32_t width, std::int32_t height, int count);
+// For a device just made: posts the reservation to its uploader; whether
+// there was one (the first frame then waits until it is made).
+bool PostReservation(GLUploader& uploader);
 // Cancels and waits for the workers; before the process ends.
 void EndTexturePreparation();
 // The process's picture preparation.

@@ -1,6 +1,7 @@
 #include "platform/linux/gl/GLResources.h"
 
 #include <QOpenGLFunctions>
+#include <QThread>
 #include <algorithm>
 #include <numeric>
 
@@ -11,29 +12,34 @@ namespace halvorine::platform::gl {
 
 using namespace d3d;
 
+namespace {
+constexpr std::uint32_t kBandRows = 64;
+}  // namespace
+
 std::uint32_t LevelsFor(std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels) {
   std::uint32_t chain = 1;
   for (std::uint32_t side = std::max(width, height); side > 1; side /= 2) ++chain;
   return mip_levels == 0 || mip_levels == D3DX_DEFAULT ? chain : std::min(mip_levels, chain);
 }
 
-namespace {
-
-// A texture name and its storage, set as Direct3D draws textures: level 0
-// only, repeating. 0 when there is no memory for it.
-unsigned NewTexture(QOpenGLFunctions_2_1* f, std::uint32_t width, std::uint32_t height, const void* texels) {
+unsigned NewTextureStorage(QOpenGLFunctions_2_1* f, std::uint32_t width, std::uint32_t height, const void* texels) {
   while (f->glGetError() != GL_NO_ERROR) {
   }
   unsigned id = 0;
   f->glGenTextures(1, &id);
   f->glBindTexture(GL_TEXTURE_2D, id);
-  f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
-                  GL_UNSIGNED_BYTE, texels);
+  // One level and filters without levels before the storage: OpenGL's
+  // default filter would have the driver make room for a whole chain of
+  // levels, and make the storage again, copying it, at the first draw.
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   // Direct3D's default addressing: the texture repeats.
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                  GL_UNSIGNED_BYTE, texels);
   if (f->glGetError() != GL_NO_ERROR) {  // out of memory, most likely
     f->glDeleteTextures(1, &id);
     return 0;
@@ -41,14 +47,12 @@ unsigned NewTexture(QOpenGLFunctions_2_1* f, std::uint32_t width, std::uint32_t 
   return id;
 }
 
-}  // namespace
-
 GLTexture::GLTexture(std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
                      std::uint32_t levels)
     : context_(std::move(context)), width_(width), height_(height), levels_(levels), storage_width_(width),
       storage_height_(height) {
   // Storage only: the texels follow in bands.
-  if (context_->MakeCurrent()) id_ = NewTexture(context_->f, width, height, nullptr);
+  if (context_->MakeCurrent()) id_ = NewTextureStorage(context_->f, width, height, nullptr);
 }
 
 GLTexture::GLTexture(Deferred, std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
@@ -61,15 +65,36 @@ std::shared_ptr<GLTexture> GLTexture::MadeBeside(std::shared_ptr<GLContext> cont
   const auto width = static_cast<std::uint32_t>(picture.width), height = static_cast<std::uint32_t>(picture.height);
   std::shared_ptr<GLTexture> texture(new GLTexture(Deferred{}, context, width, height, levels));
   auto pixels = std::make_shared<Image>(std::move(picture));
-  context->uploader->Post([texture, pixels](QOpenGLFunctions_2_1* f) mutable {
-    texture->Make(f, *pixels);
+  GLUploader* uploader = context->uploader.get();
+  uploader->Post([texture, pixels, uploader](QOpenGLFunctions_2_1* f) mutable {
+    texture->Make(*uploader, f, *pixels);
     pixels.reset();  // uploaded: its pixels go
   });
   return texture;
 }
 
-bool GLTexture::Make(QOpenGLFunctions_2_1* f, const Image& picture) {
-  unsigned id = NewTexture(f, storage_width_, storage_height_, picture.rgba.data());
+bool GLTexture::Make(GLUploader& uploader, QOpenGLFunctions_2_1* f, const Image& picture) {
+  unsigned id = uploader.TakeSpare(storage_width_, storage_height_);
+  if (id) {
+    // Into storage that is there, a band at a time, each flushed: the
+    // drawing on the other context gets the driver between bands.
+    f->glBindTexture(GL_TEXTURE_2D, id);
+    f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    const std::size_t row_bytes = static_cast<std::size_t>(storage_width_) * 4;
+    for (std::uint32_t first = 0; first < storage_height_; first += kBandRows) {
+      const std::uint32_t count = std::min(kBandRows, storage_height_ - first);
+      f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), static_cast<GLsizei>(storage_width_),
+                         static_cast<GLsizei>(count), GL_RGBA, GL_UNSIGNED_BYTE, picture.rgba.data() + first * row_bytes);
+      f->glFlush();
+      QThread::yieldCurrentThread();
+    }
+    if (f->glGetError() != GL_NO_ERROR) {
+      f->glDeleteTextures(1, &id);
+      id = 0;
+    }
+  } else {
+    id = NewTextureStorage(f, storage_width_, storage_height_, picture.rgba.data());
+  }
   // Finished before anyone draws with it on another context.
   f->glFinish();
   if (!id) {
@@ -126,9 +151,15 @@ void GLTexture::EnsureMipLevels() {
 GLTexture::~GLTexture() {
   unsigned id = this->id();
   if (!id) return;
-  // Freeing a large texture's memory takes milliseconds too: beside the drawing, where possible.
-  if (context_->uploader) {
-    context_->uploader->Post([id](QOpenGLFunctions_2_1* f) { f->glDeleteTextures(1, &id); });
+  // Beside the drawing, where possible, its storage kept for the next
+  // texture of its size (not when it has levels below the top).
+  if (GLUploader* uploader = context_->uploader.get()) {
+    const std::uint32_t width = storage_width_, height = storage_height_;
+    const bool spare = !mip_levels_made_;
+    uploader->Post([uploader, id, width, height, spare](QOpenGLFunctions_2_1* f) mutable {
+      if (spare) uploader->KeepSpare(f, width, height, id);
+      else f->glDeleteTextures(1, &id);
+    });
   } else if (context_->MakeCurrent()) {
     context_->f->glDeleteTextures(1, &id);
   }

@@ -14,6 +14,12 @@
 namespace halvorine::platform::gl {
 
 class GLDevice;
+class GLUploader;
+
+// A texture name and its storage (`texels`, or zeros when null), set as
+// Direct3D draws textures: level 0 only, repeating; on the current context.
+// 0 when there is no memory for it.
+unsigned NewTextureStorage(QOpenGLFunctions_2_1* f, std::uint32_t width, std::uint32_t height, const void* texels);
 
 // A texture of `levels` levels, of which only the top one is kept: the
 // levels below are drawn only through a mip filter, which the device makes
@@ -50,8 +56,9 @@ class GLTexture final : public d3d::IDirect3DTexture8 {
   struct Deferred {};
   GLTexture(Deferred, std::shared_ptr<GLContext> context, std::uint32_t width, std::uint32_t height,
             std::uint32_t levels);
-  // Storage, parameters and texels on the current context, whole.
-  bool Make(QOpenGLFunctions_2_1* f, const d3d::Image& picture);
+  // Storage (a spare one where there is one), parameters and texels, on
+  // the uploader's thread.
+  bool Make(GLUploader& uploader, QOpenGLFunctions_2_1* f, const d3d::Image& picture);
 
   std::shared_ptr<GLContext> context_;
   std::atomic<unsigned> id_ = 0;

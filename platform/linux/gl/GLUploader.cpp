@@ -4,6 +4,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions_2_1>
 #include <QOpenGLVersionFunctionsFactory>
+#include <algorithm>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 #endif
 
 #include "platform/linux/gl/GLContext.h"
+#include "platform/linux/gl/GLResources.h"
 
 namespace halvorine::platform::gl {
 
@@ -59,6 +61,43 @@ void GLUploader::Drain() {
   changed_.wait(lock, [&] { return done_ >= target; });
 }
 
+namespace {
+// Spares kept of a size nobody reserved: a panorama's worth.
+constexpr std::size_t kSparesKept = 4;
+}  // namespace
+
+unsigned GLUploader::TakeSpare(std::uint32_t width, std::uint32_t height) {
+  auto it = spares_.find({width, height});
+  if (it == spares_.end()) return 0;
+  unsigned id = it->second;
+  spares_.erase(it);
+  return id;
+}
+
+void GLUploader::KeepSpare(QOpenGLFunctions_2_1* f, std::uint32_t width, std::uint32_t height, unsigned id) {
+  auto limit = spare_limit_.find({width, height});
+  if (spares_.count({width, height}) >= (limit == spare_limit_.end() ? kSparesKept : limit->second)) {
+    f->glDeleteTextures(1, &id);
+    return;
+  }
+  spares_.emplace(std::pair{width, height}, id);
+}
+
+void GLUploader::Reserve(std::uint32_t width, std::uint32_t height, int count) {
+  if (count <= 0) return;
+  Post([this, width, height, count](QOpenGLFunctions_2_1*) {
+    std::size_t& limit = spare_limit_.try_emplace({width, height}, kSparesKept).first->second;
+    limit = std::max(limit, static_cast<std::size_t>(count));
+  });
+  for (int i = 0; i < count; ++i) {
+    // One storage a job, so that a texture waited for waits for one at most.
+    Post([this, width, height](QOpenGLFunctions_2_1* f) {
+      if (unsigned id = NewTextureStorage(f, width, height, nullptr)) spares_.emplace(std::pair{width, height}, id);
+      f->glFinish();
+    });
+  }
+}
+
 void GLUploader::run() {
 #ifndef _WIN32
   // Below the drawing, as the picture workers are.
@@ -83,6 +122,9 @@ void GLUploader::run() {
     }
     changed_.notify_all();
   }
+  for (auto& [size, id] : spares_)
+    if (f) f->glDeleteTextures(1, &id);
+  spares_.clear();
   context_->doneCurrent();
   context_->moveToThread(home_);  // to be deleted where it was made
 }

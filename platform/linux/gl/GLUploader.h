@@ -5,10 +5,13 @@
 // first touch); done here, that never stops a frame.
 #include <QThread>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 class QOffscreenSurface;
 class QOpenGLContext;
@@ -30,6 +33,16 @@ class GLUploader final : public QThread {
   // Waits until every job posted so far has run.
   void Drain();
 
+  // Storage of textures let go of, kept for the next texture of the same
+  // size: making storage anew takes the driver's lock that drawing needs
+  // for as long as it writes the storage through (40 ms at 4096 x 4096),
+  // while writing texels into storage that is there does not stop a frame.
+  // On the uploader's thread only (in jobs).
+  unsigned TakeSpare(std::uint32_t width, std::uint32_t height);
+  void KeepSpare(QOpenGLFunctions_2_1* f, std::uint32_t width, std::uint32_t height, unsigned id);
+  // Posts the making of `count` spare storages of that size.
+  void Reserve(std::uint32_t width, std::uint32_t height, int count);
+
  protected:
   void run() override;
 
@@ -43,6 +56,8 @@ class GLUploader final : public QThread {
   std::deque<std::function<void(QOpenGLFunctions_2_1*)>> jobs_;
   std::size_t posted_ = 0, done_ = 0;
   bool stopping_ = false;
+  std::multimap<std::pair<std::uint32_t, std::uint32_t>, unsigned> spares_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> spare_limit_;
 };
 
 }  // namespace halvorine::platform::gl
