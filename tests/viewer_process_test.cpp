@@ -152,6 +152,9 @@ TEST_F(ViewerProcess, RunningOutOfMemoryEndsTheRunCleanly) {
             0);
   WriteSettingText(kImageResolution, "2");
   for (int n : {4, 8}) WriteSettingText(ImageFileName(n), photo);
+  // Without music: the player's library ends any process where one of its
+  // own allocations fails, and it allocates as it plays.
+  WriteSettingText(kMP3File, "");
   auto viewer = StartViewer();
   ASSERT_TRUE(viewer->Running());
   // From now on the viewer may use only a little more memory than it holds:

@@ -33,7 +33,9 @@ const char kNoSuitableMode[] = "Sorry, your hardware does not appear to support 
 void Viewer::Form_Load() {
   try {
     music_path_ = ReadSettingText(kMP3File);
-    if (!music_path_.empty() && platform_.FileExists(music_path_)) StartMusic(music_path_);
+    // Started once the first frame is on screen: building the player takes
+    // a core for a while, which the start needs.
+    music_due_ = !music_path_.empty() && platform_.FileExists(music_path_);
     for (int n = 0; n < kImageFileCount; ++n)
       s_.PanoramaImageTable[n / kPicturesPerPanorama][n % kPicturesPerPanorama] = ReadSettingText(ImageFileName(n));
     s_.PanoramaIndex = 0;
@@ -84,6 +86,7 @@ void Viewer::Frame() {
   Check(Use(s_.Device).SetTransform(D3DTS_WORLD, &s_.WorldMatrix));
   Check(Use(s_.Device).SetTransform(D3DTS_VIEW, &s_.ViewMatrix));
   Render();
+  if (std::exchange(music_due_, false)) StartMusic(music_path_);
   if (!music_path_.empty() && platform_.FileExists(music_path_)) LoopMusicIfPlaying();
   platform_.ProcessPendingEvents();
   ApplyWaitingSteps();
@@ -113,8 +116,8 @@ void Viewer::ApplyWaitingSteps() {
 
 void Viewer::StartMusic(const std::string& path) {
   // Building the player waits for the file's first data: that happens
-  // beside the start of the pictures, not before it. The module is touched
-  // by nothing else until it is done.
+  // beside the frames, not before one. The module is touched by nothing
+  // else until it is done.
   music_start_ = std::thread([this, path] {
     // A file that cannot be played leaves the run without music; the
     // per-frame loop check is then never made.

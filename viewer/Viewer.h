@@ -64,6 +64,7 @@ class Viewer {
   ViewerPlatform& platform_;
   ViewerState s_;
   std::string music_path_;
+  bool music_due_ = false;  // to start after the first frame
   std::thread music_start_;
   std::atomic<bool> music_started_ = false;
   bool music_playing_ = false;  // read once music_started_ is

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <utility>
 
 #include "platform/linux/gl/GLPreparation.h"
 #include "platform/linux/gl/GLResources.h"
@@ -74,6 +75,14 @@ GLDevice::~GLDevice() {
   // uploader's thread stops, before the device goes (textures made later
   // are made on the device's own context).
   context_->uploader.reset();
+}
+
+bool GLDevice::EnsureUploader() {
+  if (!std::exchange(uploader_tried_, true) && context_->MakeCurrent()) {
+    context_->uploader = GLUploader::Create(*context_);
+    context_->MakeCurrent();
+  }
+  return context_->uploader != nullptr;
 }
 
 std::shared_ptr<GLTexture> GLDevice::Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {

@@ -39,6 +39,9 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
   // The first presentation waits until what the uploader was given so far
   // is done (storage made ahead, which would otherwise stop frames).
   void WaitForUploadsBeforeFirstFrame() { wait_for_uploads_ = true; }
+  // Makes the context's uploader, once; whether there is one (a context
+  // that cannot be shared has none: textures are then made on the device's).
+  bool EnsureUploader();
   ~GLDevice() override;
 
   d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;
@@ -83,6 +86,7 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
   std::shared_ptr<GLContext> context_;
   bool pace_;
   bool wait_for_uploads_ = false;
+  bool uploader_tried_ = false;
   std::vector<GLView> views_;
   bool in_scene_ = false;
   std::uint32_t fvf_ = 0;

@@ -111,19 +111,21 @@ class GLDirect3D final : public IDirect3D8 {
   HRESULT GetDeviceCaps(std::uint32_t adapter, std::uint32_t type, D3DCAPS8* caps) override {
     if (adapter != 0 || !caps || (type != D3DDEVTYPE_HAL && type != D3DDEVTYPE_REF)) return D3DERR_INVALIDCALL;
     if (!max_texture_) {
-      // A context of our own, on an offscreen surface, just to ask.
+      // The device's context, made now on an offscreen surface to ask; the
+      // device takes it over (making a context takes several milliseconds).
       QOffscreenSurface surface;
       surface.setFormat(DeviceFormat());
       surface.create();
-      QOpenGLContext context;
-      context.setFormat(DeviceFormat());
-      if (!context.create() || !context.makeCurrent(&surface)) return D3DERR_INVALIDDEVICE;
-      auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(&context);
+      auto context = std::make_unique<QOpenGLContext>();
+      context->setFormat(DeviceFormat());
+      if (!context->create() || !context->makeCurrent(&surface)) return D3DERR_INVALIDDEVICE;
+      auto* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context.get());
       if (!f) return D3DERR_INVALIDDEVICE;
       GLint size = 0;
       f->glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-      context.doneCurrent();
+      context->doneCurrent();
       max_texture_ = std::min<std::uint32_t>(static_cast<std::uint32_t>(std::max(size, 0)), kMaxReportedTextureSize);
+      asked_context_ = std::move(context);
     }
     caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     caps->MaxTextureWidth = caps->MaxTextureHeight = max_texture_;
@@ -147,16 +149,18 @@ class GLDirect3D final : public IDirect3D8 {
 
     auto context = std::make_shared<GLContext>();
     context->window = window;
-    context->context = std::make_unique<QOpenGLContext>();
-    context->context->setFormat(DeviceFormat());
-    if (!context->context->create() || !context->MakeCurrent()) return D3DERR_NOTAVAILABLE;
+    context->context = std::move(asked_context_);
+    if (!context->context || !context->MakeCurrent()) {
+      context->context = std::make_unique<QOpenGLContext>();
+      context->context->setFormat(DeviceFormat());
+      if (!context->context->create() || !context->MakeCurrent()) return D3DERR_NOTAVAILABLE;
+    }
     context->f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context->context.get());
     if (!context->f) return D3DERR_NOTAVAILABLE;
-    // Textures are made beside the drawing, where a second context can share them.
-    context->uploader = gl::GLUploader::Create(*context);
-    context->MakeCurrent();
     auto created = std::make_shared<gl::GLDevice>(context, options_.pace_presentation, std::move(views));
-    if (context->uploader && gl::PostReservation(*context->uploader)) created->WaitForUploadsBeforeFirstFrame();
+    // Storage to be made ahead: by the uploader, beside the start.
+    if (gl::ReservationPending() && created->EnsureUploader() && gl::PostReservation(*context->uploader))
+      created->WaitForUploadsBeforeFirstFrame();
     gl::SetDrawingDevice(created.get());  // the one prepared textures are uploaded to
     *device = created;
     return D3D_OK;
@@ -166,6 +170,7 @@ class GLDirect3D final : public IDirect3D8 {
   GLGraphicsOptions options_;
   std::vector<D3DDISPLAYMODE> modes_;
   std::uint32_t max_texture_ = 0;
+  std::unique_ptr<QOpenGLContext> asked_context_;  // made for GetDeviceCaps, until a device takes it
 };
 
 class GLD3DX final : public D3DX8 {

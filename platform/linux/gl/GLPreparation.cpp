@@ -77,6 +77,8 @@ void ReserveTextures(std::int32_t width, std::int32_t height, int count) {
   g_reservation = {static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), count};
 }
 
+bool ReservationPending() { return g_reservation.count > 0; }
+
 bool PostReservation(GLUploader& uploader) {
   if (g_reservation.count <= 0) return false;
   uploader.Reserve(g_reservation.width, g_reservation.height, g_reservation.count);
@@ -139,6 +141,9 @@ void TextureUploads::Step(double milliseconds) {
       std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                               std::chrono::duration<double, std::milli>(milliseconds));
   const std::shared_ptr<GLContext>& context = device_->context();
+  // The uploader is made when there is first something to upload, between
+  // frames: not on the way to the first one.
+  if (!g_wanted.empty()) device_->EnsureUploader();
   for (const TextureKey& key : g_wanted) {
     if (std::chrono::steady_clock::now() >= deadline) return;
     auto it = entries_.find(key);

@@ -56,6 +56,7 @@ void ReserveTextures(std::int32_t width, std::int32_t height, int count);
 // For a device just made: posts the reservation to its uploader; whether
 // there was one (the first frame then waits until it is made).
 bool PostReservation(GLUploader& uploader);
+bool ReservationPending();
 // Cancels and waits for the workers; before the process ends.
 void EndTexturePreparation();
 // The process's picture preparation.
