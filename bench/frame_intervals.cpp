@@ -208,8 +208,11 @@ int main(int argc, char** argv) {
       std::printf("%-56s %-12s %10.1f (%4.1f) %10.1f (%4.1f)\n", s.name.c_str(), prepare ? "on" : "off", f.longest,
                   f.longest / kRefreshMs, f.p99, f.p99 / kRefreshMs);
       if (s.peak)
-        std::printf("%-56s %-12s peak memory (VmHWM) %ld MiB; the textures of two panoramas at 4096: 512 MiB\n", "",
-                    prepare ? "on" : "off", f.peak_mib);
+        // Held with preparation: the current, the prepared and the kept
+        // panorama; without: the current one.
+        std::printf("%-56s %-12s peak memory (VmHWM) %ld MiB = %.2f x the %d MiB of textures held (%d panoramas at 4096)\n",
+                    "", prepare ? "on" : "off", f.peak_mib, f.peak_mib / (prepare ? 768.0 : 256.0),
+                    prepare ? 768 : 256, prepare ? 3 : 1);
       std::fflush(stdout);
     }
   }

@@ -18,6 +18,8 @@ done
 
 start_virtual_display 1920x1080x24
 export XDG_CONFIG_HOME="$work/config"
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 "$build/program/Tavrin.scr" /A
 "$build/bench/bench_frames" "$build/program" 5
 "$build/bench/bench_start" "$build/program/Tavrin.scr" "$build/bench/bench_empty_gl_window" 7
