@@ -19,7 +19,6 @@ d3d::PicturePreparation* g_pictures = nullptr;
 std::vector<TextureKey> g_wanted;
 GLDevice* g_device = nullptr;
 
-constexpr std::uint32_t kBandRows = 64;
 
 struct Reservation {
   std::uint32_t width = 0, height = 0;

@@ -12,10 +12,6 @@ namespace halvorine::platform::gl {
 
 using namespace d3d;
 
-namespace {
-constexpr std::uint32_t kBandRows = 64;
-}  // namespace
-
 std::uint32_t LevelsFor(std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels) {
   std::uint32_t chain = 1;
   for (std::uint32_t side = std::max(width, height); side > 1; side /= 2) ++chain;

@@ -16,6 +16,10 @@ namespace halvorine::platform::gl {
 class GLDevice;
 class GLUploader;
 
+// Rows of texels written at a time when a texture is filled a band at a
+// time (1 MiB at 4096 wide): between bands the drawing gets the driver.
+inline constexpr std::uint32_t kBandRows = 64;
+
 // A texture name and its storage (`texels`, or zeros when null), set as
 // Direct3D draws textures: level 0 only, repeating; on the current context.
 // 0 when there is no memory for it.
