@@ -226,6 +226,23 @@ TEST_F(ViewerProcess, AStoreThatCanOnlyBeReadIsStillRead) {
   // The defaults are in the store; now it is locked against this user, as
   // on a locked-down or shared account. Root may write anything, so there
   // the program runs as another user.
+  std::string program = ProgramPath();
+  // The other user must reach the program and its pictures: a copy in a
+  // folder anyone may read (a checkout may lie under a private folder),
+  // with the stored pictures pointed at it.
+  TempDir readable;
+  if (::geteuid() == 0) {
+    ::chmod(readable.path().c_str(), 0755);
+    const std::string program_folder = program.substr(0, program.rfind('/'));
+    for (const auto& entry : std::filesystem::directory_iterator(program_folder))
+      std::filesystem::copy(entry.path(), readable.path() / entry.path().filename());
+    program = readable / "Tavrin.scr";
+    for (int n = 0; n < kImageFileCount; ++n) {
+      const std::string stored = ReadSettingText(ImageFileName(n));
+      if (stored.rfind(program_folder + "/", 0) == 0)
+        WriteSettingText(ImageFileName(n), readable.path().string() + stored.substr(program_folder.size()));
+    }
+  }
   store_.reset();
   platform::SetUserRegistryForTesting(nullptr);
   const std::string folder = dir_ / "halvorine";
@@ -241,10 +258,10 @@ TEST_F(ViewerProcess, AStoreThatCanOnlyBeReadIsStillRead) {
   }
   std::string said;
   for (const std::string& word : as_user) said += word + " ";
-  said = Capture(said + "'" + ProgramPath() + "' /a 2>&1");
+  said = Capture(said + "'" + program + "' /a 2>&1");
   EXPECT_NE(said.find("can only be read"), std::string::npos) << said;
   std::vector<std::string> argv = as_user;
-  argv.insert(argv.end(), {ProgramPath(), "/S"});
+  argv.insert(argv.end(), {program, "/S"});
   auto viewer = StartViewer({}, argv);
   ASSERT_TRUE(viewer->Running());
   ExpectPanorama(x_.GrabScreen());  // the stored panoramas, not an empty screen
