@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
-#include "platform/linux/SqliteRegistry.h"
+#include "platform/linux/store/SqliteRegistry.h"
 #include "settings/SettingsSchema.h"
 
 extern char** environ;

@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/linux/QtApplication.h"
+#include "platform/linux/desktop/QtApplication.h"
 #include "viewer/Viewer.h"
-#include "viewer/WindowViewerPlatform.h"
+#include "platform/linux/desktop/WindowViewerPlatform.h"
 
 using namespace halvorine;
 

@@ -5,12 +5,12 @@
 #include <QApplication>
 #include <cmath>
 
-#include "platform/linux/QtApplication.h"
+#include "platform/linux/desktop/QtApplication.h"
 #include "support/Process.h"
 #include "support/StoreFixture.h"
 #include "support/X11.h"
 #include "viewer/Viewer.h"
-#include "viewer/WindowViewerPlatform.h"
+#include "platform/linux/desktop/WindowViewerPlatform.h"
 
 namespace halvorine::test {
 namespace {

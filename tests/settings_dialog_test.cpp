@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "platform/WebBrowser.h"
-#include "platform/linux/QtApplication.h"
+#include "platform/linux/desktop/QtApplication.h"
 #include "settings_dialog/SettingsRules.h"
-#include "settings_dialog/frmSettings.h"
+#include "platform/linux/desktop/frmSettings.h"
 #include "support/StoreFixture.h"
 
 namespace halvorine::test {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/SqliteRegistry.h"
+#include "platform/linux/store/SqliteRegistry.h"
 #include "settings/SettingsSchema.h"
 #include "support/TempDir.h"
 

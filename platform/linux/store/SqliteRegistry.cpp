@@ -1,4 +1,4 @@
-#include "platform/linux/SqliteRegistry.h"
+#include "platform/linux/store/SqliteRegistry.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

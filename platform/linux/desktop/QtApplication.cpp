@@ -1,4 +1,4 @@
-#include "platform/linux/QtApplication.h"
+#include "platform/linux/desktop/QtApplication.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/linux/X11Screen.h"
+#include "platform/linux/desktop/X11Screen.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xinerama.h>

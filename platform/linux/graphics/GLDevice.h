@@ -8,7 +8,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/graphics/Direct3D8.h"
-#include "platform/linux/gl/GLContext.h"
+#include "platform/linux/graphics/GLContext.h"
 
 namespace halvorine::platform::gl {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/XScreenSaverSuspend.h"
+#include "platform/linux/desktop/XScreenSaverSuspend.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>

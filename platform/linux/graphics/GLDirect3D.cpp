@@ -12,13 +12,13 @@
 
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
-#include "platform/linux/gl/GLDevice.h"
-#include "platform/linux/gl/GLGraphics.h"
-#include "platform/linux/gl/GLPreparation.h"
-#include "platform/linux/gl/GLUploader.h"
-#include "platform/linux/gl/GLResources.h"
-#include "platform/linux/X11Screen.h"
-#include "platform/linux/gl/XDisplayModes.h"
+#include "platform/linux/graphics/GLDevice.h"
+#include "platform/linux/graphics/GLGraphics.h"
+#include "platform/linux/graphics/GLPreparation.h"
+#include "platform/linux/graphics/GLUploader.h"
+#include "platform/linux/graphics/GLResources.h"
+#include "platform/linux/desktop/X11Screen.h"
+#include "platform/linux/graphics/XDisplayModes.h"
 
 namespace halvorine::platform {
 namespace {

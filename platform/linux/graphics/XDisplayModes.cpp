@@ -1,11 +1,11 @@
-#include "platform/linux/gl/XDisplayModes.h"
+#include "platform/linux/graphics/XDisplayModes.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
 #include <cmath>
 
-#include "platform/linux/X11Screen.h"
+#include "platform/linux/desktop/X11Screen.h"
 
 namespace halvorine::platform {
 

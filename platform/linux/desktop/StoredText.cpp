@@ -1,4 +1,4 @@
-#include "settings_dialog/StoredText.h"
+#include "platform/linux/desktop/StoredText.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/gl/GLUploader.h"
+#include "platform/linux/graphics/GLUploader.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -12,8 +12,8 @@
 #include <unistd.h>
 #endif
 
-#include "platform/linux/gl/GLContext.h"
-#include "platform/linux/gl/GLResources.h"
+#include "platform/linux/graphics/GLContext.h"
+#include "platform/linux/graphics/GLResources.h"
 
 namespace halvorine::platform::gl {
 

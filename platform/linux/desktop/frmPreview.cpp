@@ -1,11 +1,11 @@
-#include "startup/frmPreview.h"
+#include "platform/linux/desktop/frmPreview.h"
 
 #include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QWindow>
 
-#include "platform/linux/X11Embedding.h"
+#include "platform/linux/desktop/X11Embedding.h"
 
 namespace halvorine {
 

@@ -1,5 +1,5 @@
 #include "platform/Registry.h"
-#include "platform/linux/SqliteRegistry.h"
+#include "platform/linux/store/SqliteRegistry.h"
 
 namespace halvorine::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup/LinuxStartupPlatform.h"
+#include "platform/linux/desktop/LinuxStartupPlatform.h"
 #include "startup/Startup.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "settings_dialog/frmSettings.h"
+#include "platform/linux/desktop/frmSettings.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -19,7 +19,7 @@
 #include "ProductInfo.h"
 #include "platform/Registry.h"
 #include "settings/SettingsSchema.h"
-#include "settings_dialog/StoredText.h"
+#include "platform/linux/desktop/StoredText.h"
 #include "settings_dialog/modHTMLLink.h"
 
 namespace halvorine {

@@ -1,4 +1,4 @@
-#include "startup/LinuxStartupPlatform.h"
+#include "platform/linux/desktop/LinuxStartupPlatform.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,12 +8,12 @@
 
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
-#include "platform/linux/QtApplication.h"
-#include "platform/linux/Termination.h"
-#include "platform/linux/X11Embedding.h"
-#include "settings_dialog/frmSettings.h"
-#include "startup/frmPreview.h"
-#include "viewer/frmMain.h"
+#include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/Termination.h"
+#include "platform/linux/desktop/X11Embedding.h"
+#include "platform/linux/desktop/frmSettings.h"
+#include "platform/linux/desktop/frmPreview.h"
+#include "platform/linux/desktop/frmMain.h"
 
 namespace halvorine {
 

@@ -9,7 +9,7 @@
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
-#include "platform/linux/gl/GLContext.h"
+#include "platform/linux/graphics/GLContext.h"
 
 namespace halvorine::platform::gl {
 

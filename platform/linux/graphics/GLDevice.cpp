@@ -1,4 +1,4 @@
-#include "platform/linux/gl/GLDevice.h"
+#include "platform/linux/graphics/GLDevice.h"
 
 #include <QScreen>
 #include <QThread>
@@ -13,9 +13,9 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/linux/gl/GLPreparation.h"
-#include "platform/linux/gl/GLResources.h"
-#include "platform/linux/gl/GLUploader.h"
+#include "platform/linux/graphics/GLPreparation.h"
+#include "platform/linux/graphics/GLResources.h"
+#include "platform/linux/graphics/GLUploader.h"
 
 namespace halvorine::platform::gl {
 namespace {

@@ -1,4 +1,4 @@
-#include "viewer/frmMain.h"
+#include "platform/linux/desktop/frmMain.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -10,11 +10,11 @@
 
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
-#include "platform/linux/QtApplication.h"
-#include "platform/linux/Termination.h"
-#include "platform/linux/X11Embedding.h"
-#include "platform/linux/gl/GLGraphics.h"
-#include "platform/linux/gl/GLPreparation.h"
+#include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/Termination.h"
+#include "platform/linux/desktop/X11Embedding.h"
+#include "platform/linux/graphics/GLGraphics.h"
+#include "platform/linux/graphics/GLPreparation.h"
 
 namespace halvorine {
 namespace {

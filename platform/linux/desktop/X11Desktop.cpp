@@ -9,9 +9,9 @@
 #include <QScreen>
 
 #include "platform/Desktop.h"
-#include "platform/linux/QtApplication.h"
-#include "platform/linux/X11Screen.h"
-#include "platform/linux/XScreenSaverSuspend.h"
+#include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/X11Screen.h"
+#include "platform/linux/desktop/XScreenSaverSuspend.h"
 
 namespace halvorine::platform {
 namespace {

@@ -1,13 +1,13 @@
-#include "platform/linux/gl/GLPreparation.h"
+#include "platform/linux/graphics/GLPreparation.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <new>
 
-#include "platform/linux/gl/GLDevice.h"
-#include "platform/linux/gl/GLResources.h"
-#include "platform/linux/gl/GLUploader.h"
+#include "platform/linux/graphics/GLDevice.h"
+#include "platform/linux/graphics/GLResources.h"
+#include "platform/linux/graphics/GLUploader.h"
 
 namespace halvorine::platform::gl {
 namespace {

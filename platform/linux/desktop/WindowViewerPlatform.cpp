@@ -1,12 +1,12 @@
-#include "viewer/WindowViewerPlatform.h"
+#include "platform/linux/desktop/WindowViewerPlatform.h"
 
 #include <QCoreApplication>
 #include <QScreen>
 
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
-#include "platform/linux/gl/GLGraphics.h"
-#include "platform/linux/gl/GLPreparation.h"
+#include "platform/linux/graphics/GLGraphics.h"
+#include "platform/linux/graphics/GLPreparation.h"
 
 namespace halvorine {
 

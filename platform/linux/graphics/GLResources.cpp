@@ -1,12 +1,12 @@
-#include "platform/linux/gl/GLResources.h"
+#include "platform/linux/graphics/GLResources.h"
 
 #include <QOpenGLFunctions>
 #include <QThread>
 #include <algorithm>
 #include <numeric>
 
-#include "platform/linux/gl/GLDevice.h"
-#include "platform/linux/gl/GLUploader.h"
+#include "platform/linux/graphics/GLDevice.h"
+#include "platform/linux/graphics/GLUploader.h"
 
 namespace halvorine::platform::gl {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/Termination.h"
+#include "platform/linux/desktop/Termination.h"
 
 #include <signal.h>
 #include <sys/prctl.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/X11Embedding.h"
+#include "platform/linux/desktop/X11Embedding.h"
 
 #include <xcb/xcb.h>
 
