@@ -1,16 +1,18 @@
 #include "startup/DefaultSettings.h"
 
+#include "platform/ProgramFolder.h"
 #include "settings/SettingsSchema.h"
 
 namespace halvorine {
 
 void WriteDefaultSettings(const std::string& program_folder) {
   static const char* const kSetNames[] = {"Ardune", "Belwick", "Corrath", "Delmory"};
+  const std::string folder = program_folder + platform::kPathSeparator;
   for (int n = 0; n <= 15; ++n) {
-    std::string path = program_folder + "/Tavrin " + kSetNames[n / 4] + std::to_string(n % 4 + 1) + ".jpg";
+    std::string path = folder + "Tavrin " + kSetNames[n / 4] + std::to_string(n % 4 + 1) + ".jpg";
     WriteSettingText(ImageFileName(n), path);
   }
-  WriteSettingText(kMP3File, program_folder + "/Drennow.mp3");
+  WriteSettingText(kMP3File, folder + "Drennow.mp3");
   // Last, so that a run cut short leaves "No" and the next start writes all again.
   WriteSettingText(kDefaultSet, "Yes");
 }

@@ -167,6 +167,7 @@ TEST(XFile, ReadsTheTextBinaryAndCompressedForms) {
     for (std::size_t i = 0; i < mesh.corners.size(); ++i)
       for (int k = 0; k < 3; ++k) ASSERT_FLOAT_EQ(mesh.corners[i].position[k], reference.corners[i].position[k]);
     if (!form.as_saved_elsewhere) continue;
+#ifndef _WIN32  // the independent reader is a Linux program
     // An independent reader takes the same file the same way.
     std::string file = dir / "form.x";
     std::ofstream(file, std::ios::binary) << form.bytes;
@@ -177,6 +178,7 @@ TEST(XFile, ReadsTheTextBinaryAndCompressedForms) {
       ::pclose(pipe);
     }
     EXPECT_NE(info.find("Faces:              256"), std::string::npos) << info.substr(0, 600);
+#endif
   }
 }
 
@@ -267,45 +269,13 @@ TEST(XFile, RefusesBrokenFiles) {
   }
 }
 
-// Pictures made once: a 64 x 48 picture in four colours, red top-left, green
-// top-right, blue bottom-left, white bottom-right, in many encodings.
+// The pictures the build made (tests/make_pictures.sh): a 64 x 48 picture
+// in four colours, red top-left, green top-right, blue bottom-left, white
+// bottom-right, in many encodings.
 class Pictures {
  public:
-  Pictures() {
-    Run("convert -size 32x24 xc:red -size 32x24 xc:lime +append \\( -size 32x24 xc:blue -size 32x24 xc:white "
-        "+append \\) -append -depth 8 PNG24:" + At("quad.png"));
-    const std::pair<const char*, const char*> variants[] = {
-        {"quad.jpg", "convert quad.png -quality 92 quad.jpg"},
-        {"progressive.jpg", "convert quad.png -quality 92 -interlace Plane progressive.jpg"},
-        {"arithmetic.jpg", "convert quad.png ppm:- | cjpeg -quality 92 -arithmetic > arithmetic.jpg"},
-        {"gray.jpg", "convert quad.png -colorspace Gray -quality 92 gray.jpg"},
-        {"cmyk.jpg", "convert quad.png -colorspace CMYK -quality 95 cmyk.jpg"},
-        {"big.jpg", "convert quad.png -scale 1600x1200! -quality 90 big.jpg"},
-        {"large.jpg", "convert quad.png -scale 6000x6000! ppm:- | cjpeg -quality 85 > large.jpg"},
-        {"sampling410.jpg", "convert quad.png ppm:- | cjpeg -quality 95 -sample 4x2,1x1,1x1 > sampling410.jpg"},
-        {"sampling-asymmetric.jpg",
-         "convert quad.png ppm:- | cjpeg -quality 95 -sample 2x2,2x1,1x2 > sampling-asymmetric.jpg"},
-        {"sampling-fine-chroma.jpg",
-         "convert quad.png ppm:- | cjpeg -quality 95 -sample 1x1,2x2,2x2 > sampling-fine-chroma.jpg"},
-        {"sampling-rgb.jpg", "convert quad.png ppm:- | cjpeg -quality 95 -rgb -sample 2x2,2x2,1x1 > sampling-rgb.jpg"},
-        {"bgr24.bmp", "convert quad.png -type TrueColor BMP3:bgr24.bmp"},
-        {"v5.bmp", "convert quad.png -type TrueColor BMP:v5.bmp"},
-        {"core.bmp", "convert quad.png -type TrueColor BMP2:core.bmp"},
-        {"palette8.bmp", "convert quad.png -type Palette BMP3:palette8.bmp"},
-        {"palette4.bmp", "convert quad.png -colors 4 -type Palette -define bmp:format=bmp3 BMP3:palette4.bmp"},
-        {"bilevel.bmp", "convert quad.png -threshold 50% -type Bilevel BMP3:bilevel.bmp"},
-        {"rle8.bmp", "convert quad.png -type Palette -compress RLE BMP3:rle8.bmp"},
-        {"rgb565.bmp", "convert quad.png -define bmp:subtype=RGB565 BMP:rgb565.bmp"},
-        {"argb32.bmp", "convert quad.png -define bmp:subtype=ARGB8888 BMP:argb32.bmp"},
-    };
-    for (const auto& [name, command] : variants) Run(std::string("cd '") + dir_.path().string() + "' && " + command);
-  }
-  std::string At(const std::string& name) const { return dir_ / name; }
+  std::string At(const std::string& name) const { return std::string(HALVORINE_TEST_PICTURES) + "/" + name; }
   std::string Bytes(const std::string& name) const { return ReadFile(At(name)); }
-
- private:
-  static void Run(const std::string& command) { ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command; }
-  TempDir dir_;
 };
 
 const Pictures& ThePictures() {
@@ -462,6 +432,7 @@ TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
   EXPECT_FALSE(DecodePicture(ThePictures().At("missing.jpg"), 0, 0, &partial, &error));
 }
 
+#ifdef __linux__  // the peak is read from, and reset through, /proc
 // The most memory this process has held since ResetPeak, in MiB.
 long PeakMiB() {
   std::ifstream status("/proc/self/status");
@@ -498,6 +469,7 @@ TEST(Picture, MemoryFollowsTheTextureNotTheHeader) {
     }
   }
 }
+#endif
 
 TEST(Picture, DecodesEverySamplingTheFormatAllows) {
   // Samplings that only the full libjpeg interface names: 4:1:0, chroma of

@@ -2,6 +2,10 @@
 // spot, taken when ready or waited for, let go of when no longer wanted,
 // and an end in the middle of the work that is prompt and leaves no thread.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -19,26 +23,26 @@ using namespace std::chrono_literals;
 
 int Threads() {
   int count = 0;
+#ifdef _WIN32
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
+  CloseHandle(snapshot);
+#else
   for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+#endif
   return count;
 }
 
 class Preparation : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = new TempDir();
-    // A picture whose decoding takes a while: 6000 x 6000.
-    std::string command = "convert -size 60x60 plasma:fractal -seed 7 -scale 6000x6000! ppm:- | cjpeg -quality 90 > '" +
-                          Large() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_EQ(std::system(("convert -size 64x48 xc:red '" + Small() + "'").c_str()), 0);
-  }
-  static void TearDownTestSuite() { delete dir_; }
-  static std::string Large() { return *dir_ / "large.jpg"; }
-  static std::string Small() { return *dir_ / "small.jpg"; }
-  static TempDir* dir_;
+  // Made by the build (tests/make_pictures.sh): a picture whose decoding
+  // takes a while (6000 x 6000), and a small one.
+  static std::string Large() { return std::string(HALVORINE_TEST_PICTURES) + "/plasma6000.jpg"; }
+  static std::string Small() { return std::string(HALVORINE_TEST_PICTURES) + "/small.jpg"; }
 };
-TempDir* Preparation::dir_ = nullptr;
 
 TEST_F(Preparation, GivesThePixelsADecodeOnTheSpotGives) {
   PicturePreparation preparation(2);
@@ -54,7 +58,7 @@ TEST_F(Preparation, GivesThePixelsADecodeOnTheSpotGives) {
   // A picture nobody asked for is decoded when taken; one that cannot be decoded says so.
   ASSERT_TRUE(preparation.Take({Small(), 16, 16}, &prepared, &error)) << error;
   EXPECT_EQ(prepared.width, 16);
-  const TextureKey missing{*dir_ / "missing.jpg", 16, 16};
+  const TextureKey missing{std::string(HALVORINE_TEST_PICTURES) + "/missing.jpg", 16, 16};
   preparation.Prepare(missing);
   while (preparation.StateOf(missing) == PicturePreparation::State::kPending) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(preparation.StateOf(missing), PicturePreparation::State::kFailed);

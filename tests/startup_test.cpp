@@ -2,11 +2,15 @@
 // first-run defaults and the dispatch to the modes.
 #include <gtest/gtest.h>
 
+#include "platform/ProgramFolder.h"
 #include "startup/Startup.h"
 #include "support/StoreFixture.h"
 
 namespace halvorine::test {
 namespace {
+
+// A file of the stand-in program folder, as this system writes paths.
+std::string InFolder(const std::string& name) { return "/opt/halvorine" + std::string(1, platform::kPathSeparator) + name; }
 
 struct FakePlatform : StartupPlatform {
   std::string command_line;
@@ -31,11 +35,11 @@ class Startup : public StoreFixture {
   }
   void ExpectDefaults() {
     EXPECT_EQ(Raw("DefaultSet"), std::string("Yes\0", 4));
-    EXPECT_EQ(Raw("ImageFile0"), std::string("/opt/halvorine/Tavrin Ardune1.jpg\0", 34));
-    EXPECT_EQ(TextUpToNul(Raw("ImageFile7")), "/opt/halvorine/Tavrin Belwick4.jpg");
-    EXPECT_EQ(TextUpToNul(Raw("ImageFile8")), "/opt/halvorine/Tavrin Corrath1.jpg");
-    EXPECT_EQ(TextUpToNul(Raw("ImageFile15")), "/opt/halvorine/Tavrin Delmory4.jpg");
-    EXPECT_EQ(TextUpToNul(Raw("MP3File")), "/opt/halvorine/Drennow.mp3");
+    EXPECT_EQ(Raw("ImageFile0"), InFolder("Tavrin Ardune1.jpg") + '\0');
+    EXPECT_EQ(TextUpToNul(Raw("ImageFile7")), InFolder("Tavrin Belwick4.jpg"));
+    EXPECT_EQ(TextUpToNul(Raw("ImageFile8")), InFolder("Tavrin Corrath1.jpg"));
+    EXPECT_EQ(TextUpToNul(Raw("ImageFile15")), InFolder("Tavrin Delmory4.jpg"));
+    EXPECT_EQ(TextUpToNul(Raw("MP3File")), InFolder("Drennow.mp3"));
     for (int n = 16; n < 40; ++n) EXPECT_FALSE(Exists(ImageFileName(n))) << n;
     for (const char* name : {kImageResolution, kMaxImageResolutionWidth, kMaxImageResolutionHeight})
       EXPECT_FALSE(Exists(name)) << name;
@@ -101,7 +105,7 @@ TEST_F(Startup, DefaultSetDecidesWhetherDefaultsAreWrittenAgain) {
     WriteSettingText("ImageFile20", "/kept.jpg");
     WriteSettingText(kImageResolution, "1");
     RunMain("/a");
-    EXPECT_EQ(TextUpToNul(Raw("ImageFile0")), c.rewritten ? "/opt/halvorine/Tavrin Ardune1.jpg" : "/mine.jpg");
+    EXPECT_EQ(TextUpToNul(Raw("ImageFile0")), c.rewritten ? InFolder("Tavrin Ardune1.jpg") : "/mine.jpg");
     EXPECT_EQ(TextUpToNul(Raw("ImageFile20")), "/kept.jpg");
     EXPECT_EQ(TextUpToNul(Raw(kImageResolution)), "1");
     if (c.rewritten) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "music/modMP3Background.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RuntimeError.h"
 #include "support/FakeViewerPlatform.h"
 #include "support/StoreFixture.h"
@@ -165,7 +166,7 @@ TEST_F(ViewerTest, InitialiseSetsTheFixedStateInOrder) {
       "SetRenderState 139 4278190080",   "SetRenderState 7 1",   "SetRenderState 22 1",
       "SetTextureStageState 0 16 2",     "SetTextureStageState 0 17 2", "SetRenderState 8 3",
       "SetTransform 256",                "SetTransform 2",       "SetTransform 3",
-      "LoadMeshFromX /program/Cylinder.x"};
+      std::string("LoadMeshFromX /program") + platform::kPathSeparator + "Cylinder.x"};
   auto start = std::find(graphics_.calls.begin(), graphics_.calls.end(), expected[0]);
   ASSERT_NE(start, graphics_.calls.end());
   EXPECT_EQ(std::vector<std::string>(start, start + static_cast<std::ptrdiff_t>(expected.size())), expected);
@@ -367,7 +368,7 @@ TEST_F(ViewerTest, RunningOutOfMemoryEndsTheRunThroughTheErrorPath) {
 }
 
 TEST_F(ViewerTest, KeysEndTheRunExceptTheViewersOwn) {
-  for (std::int16_t key : {VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_P}) {
+  for (std::int16_t key : std::initializer_list<std::int16_t>{VK_LEFT, VK_RIGHT, VK_UP, VK_DOWN, VK_P}) {
     viewer_.state().Running = true;
     viewer_.Form_KeyDown(key, 1);  // shift held: ignored
     EXPECT_TRUE(viewer_.state().Running) << key;

@@ -24,6 +24,8 @@ packages=(
   libvips-tools
   # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
   xserver-xephyr weston qt6-wayland
+  # the Windows build (cross-compiled) and its tests under Wine
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev nasm googletest wine wine64
 )
 
 missing=()

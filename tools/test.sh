@@ -34,3 +34,9 @@ TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan.supp" \
 
 echo "== all tests"
 ctest --test-dir "$root/build" --output-on-failure -j2
+
+# The Windows program, cross-compiled and tested under Wine (a display and
+# Wine prefix of its own).
+stop_virtual_display
+stop_sound_server
+bash tools/test_windows.sh

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "music/modMP3Background.h"
+#include "platform/ProgramFolder.h"
 #include "platform/RuntimeError.h"
 #include "settings/SettingsSchema.h"
 #include "viewer/ViewerArithmetic.h"
@@ -248,7 +249,7 @@ std::uint32_t Viewer::FindDisplayFormat(std::int32_t width, std::int32_t height,
 
 void Viewer::CreateGeometry() {
   try {
-    std::string path = platform_.ProgramFolder() + "/Cylinder.x";
+    std::string path = platform_.ProgramFolder() + platform::kPathSeparator + "Cylinder.x";
     std::uint32_t material_count = 0;
     Check(Use(s_.D3DX).LoadMeshFromX(path, D3DXMESH_MANAGED, s_.Device.get(), &s_.Mesh, &material_count));
     s_.MaterialCount = static_cast<std::int32_t>(material_count);

@@ -15,8 +15,12 @@
 
 namespace halvorine {
 
-// Virtual-key codes the handlers look at.
-inline constexpr std::int16_t VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_P = 80;
+// Virtual-key codes the handlers look at (on Windows, the system's header
+// has the arrows' as macros of the same values).
+#ifndef VK_LEFT
+inline constexpr std::int16_t VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40;
+#endif
+inline constexpr std::int16_t VK_P = 80;
 
 class Viewer {
  public:

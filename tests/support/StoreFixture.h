@@ -1,22 +1,40 @@
 #pragma once
 // Points the settings store at a database in a temporary folder, for this
 // process (through the store object) and for programs it starts (through
-// XDG_CONFIG_HOME), and reads it back as the program would.
+// XDG_CONFIG_HOME), and reads it back as the program would. On Windows the
+// store is the registry itself (of the test's own Wine prefix): the
+// settings key is emptied instead.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/windows/store/WinRegistry.h"
+#else
 #include "platform/linux/store/SqliteRegistry.h"
+#endif
 #include "settings/SettingsSchema.h"
 #include "support/TempDir.h"
 
 namespace halvorine::test {
 
+#ifdef _WIN32
+using StoreType = platform::WinRegistry;
+#else
+using StoreType = platform::SqliteRegistry;
+#endif
+
 class StoreFixture : public ::testing::Test {
  public:
   void SetUp() override {
+#ifdef _WIN32
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKeyPath.c_str());
+#else
     ::setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1);
+#endif
     Reconnect();
   }
   void TearDown() override { platform::SetUserRegistryForTesting(nullptr); }
@@ -24,15 +42,24 @@ class StoreFixture : public ::testing::Test {
   // A new connection, as a newly started instance would open.
   void Reconnect() {
     platform::SetUserRegistryForTesting(nullptr);
-    store_ = std::make_unique<platform::SqliteRegistry>(DatabasePath());
+#ifdef _WIN32
+    store_ = std::make_unique<StoreType>();
+#else
+    store_ = std::make_unique<StoreType>(DatabasePath());
+#endif
     platform::SetUserRegistryForTesting(store_.get());
   }
   std::string DatabasePath() const { return dir_ / "halvorine/registry.db"; }
 
   // A store of its own in `dir`, empty: for one case of a table.
-  void UseFreshStore(const TempDir& dir) {
+  void UseFreshStore([[maybe_unused]] const TempDir& dir) {
     platform::SetUserRegistryForTesting(nullptr);
-    store_ = std::make_unique<platform::SqliteRegistry>(dir / "registry.db");
+#ifdef _WIN32
+    RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKeyPath.c_str());
+    store_ = std::make_unique<StoreType>();
+#else
+    store_ = std::make_unique<StoreType>(dir / "registry.db");
+#endif
     platform::SetUserRegistryForTesting(store_.get());
   }
 
@@ -51,14 +78,17 @@ class StoreFixture : public ::testing::Test {
   void StoreRaw(const std::string& name, std::int32_t type, const std::string& bytes) {
     platform::HKey key = 0;
     ASSERT_EQ(store_->CreateKey(kSettingsRoot, kSettingsKeyPath, &key), 0);
-    ASSERT_EQ(store_->SetValue(key, name, type, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+    // A byte other than NUL after the data: the registry's ANSI calls count
+    // a forgotten terminating NUL themselves when one follows.
+    const std::string guarded = bytes + 'X';
+    ASSERT_EQ(store_->SetValue(key, name, type, reinterpret_cast<const std::uint8_t*>(guarded.data()),
                                static_cast<std::uint32_t>(bytes.size())),
               0);
     store_->CloseKey(key);
   }
 
   TempDir dir_;
-  std::unique_ptr<platform::SqliteRegistry> store_;
+  std::unique_ptr<StoreType> store_;
 };
 
 }  // namespace halvorine::test

@@ -1,0 +1,32 @@
+#include "platform/ProgramFolder.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace halvorine::platform {
+
+std::string ProgramFolder() {
+  std::vector<char> name(MAX_PATH);
+  for (;;) {
+    DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return ".";
+    if (length < name.size()) {
+      std::string path(name.data(), length);
+      std::size_t slash = path.find_last_of("\\/");
+      return slash == std::string::npos ? "." : path.substr(0, slash);
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
+bool FileExists(const std::string& path) {
+  if (path.empty()) return false;
+  // As the system's own file listing counts them: no folders, and hidden
+  // and system files do not show.
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
+}  // namespace halvorine::platform

@@ -1,0 +1,30 @@
+# The tests of the Windows program, cross-compiled and run under Wine
+# (tools/test_windows.sh): the Parts' logic, pictures and meshes from the
+# same test sources as on Linux, and the Windows services themselves.
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# Wine sees the build machine's files through its drive Z:.
+set(HALVORINE_TEST_SOURCE_DIR "Z:${PROJECT_SOURCE_DIR}")
+
+add_library(halvorine_test_support STATIC support/FakeViewerPlatform.cpp support/XFileForms.cpp)
+target_include_directories(halvorine_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(halvorine_test_support PUBLIC
+  HALVORINE_SOURCE_DIR="${HALVORINE_TEST_SOURCE_DIR}"
+  HALVORINE_TEST_PICTURES="Z:${HALVORINE_TEST_PICTURES_DIR}"
+  HALVORINE_PROGRAM_FOLDER="Z:${HALVORINE_PROGRAM_DIR}")
+target_link_libraries(halvorine_test_support PUBLIC gtest gtest_main halvorine_windows halvorine_zlib)
+
+function(halvorine_windows_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE halvorine_test_support ${T_LIBS})
+  add_dependencies(${name} halvorine_data halvorine_test_pictures)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS windows TIMEOUT 300)
+endfunction()
+
+halvorine_windows_test(graphics_test SOURCES graphics_test.cpp LIBS halvorine_platform)
+halvorine_windows_test(preparation_test SOURCES preparation_test.cpp LIBS halvorine_platform)
+halvorine_windows_test(startup_test SOURCES startup_test.cpp lenient_number_test.cpp LIBS halvorine_startup)
+halvorine_windows_test(viewer_test SOURCES viewer_test.cpp LIBS halvorine_viewer)

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Windows program (tools/build_windows.sh) and runs its tests
+# under Wine, on a virtual display, in a fresh Wine prefix of their own: the
+# Parts' logic and pictures cross-compiled, then the program itself.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+build=${1:-$root/build-windows}
+echo "== Windows build"
+bash tools/build_windows.sh "$build" >/dev/null
+
+source tools/virtual_display.sh
+home=$(mktemp -d)
+cleanup() {
+  WINEPREFIX="$home/prefix" wineserver -k 2>/dev/null || true
+  stop_virtual_display
+  rm -rf "$home"
+}
+trap cleanup EXIT
+start_virtual_display 1280x720x24
+
+# A home of the tests' own: the Wine prefix, and sound into an ALSA null
+# device (DirectShow renders audio only where there is a device).
+export HOME=$home WINEPREFIX=$home/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset PULSE_SERVER
+printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
+echo "== a fresh Wine prefix"
+wineboot -i </dev/null >/dev/null 2>&1
+wineserver -w
+# Wine's background services keep ctest's output pipe open unless they are
+# already running when the tests start.
+wineserver -p </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
+
+echo "== Windows tests under Wine"
+ctest --test-dir "$build" --output-on-failure
