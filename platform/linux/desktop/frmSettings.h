@@ -1,37 +1,25 @@
 #pragma once
-// The settings dialog: the forty picture paths of the ten panoramas, the
-// music file, the texture resolution with the detected sizes, the key help,
-// the version and two web links. Every change is written to the settings at
-// once: a box when it loses the focus, the resolution when it is chosen.
+// The settings dialog in Qt widgets, made from the dialog's layout; its
+// handlers are the form's (SettingsForm).
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
-#include "settings_dialog/SettingsRules.h"
+#include "settings_dialog/SettingsForm.h"
+#include "settings_dialog/SettingsLayout.h"
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
-class QTextEdit;
 
 namespace halvorine {
 
-class frmSettings final : public QWidget {
+class frmSettings final : public QWidget, private SettingsFormControls {
  public:
   frmSettings();
-
-  // Event handlers, named after their control and event.
-  void txtImageFile_DblClick(std::int16_t index);
-  void txtImageFile_LostFocus(std::int16_t index);
-  void txtMP3FileName_DblClick();
-  void txtMP3FileName_LostFocus();
-  void optImageResolution_Click(std::int16_t index);
-  void cmdClose_Click();
-  void lblHTMLLink_Click();
-  void lblHelp_Click();
 
   // The file-open dialog and the refusal message, replaceable for tests.
   // The chooser gives the chosen path, or nothing when cancelled.
@@ -45,20 +33,28 @@ class frmSettings final : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void CreateControls();
-  void Form_Load();
-  // The shared double-click rule of the picture and music boxes.
-  void ChooseFileFor(QLineEdit* box, Picker picker);
-  void UpdateOptionTabStop();
-  QRect Twips(int left, int top, int width, int height) const;
+  // SettingsFormControls
+  std::string BoxText(int box) override;
+  void SetBoxText(int box, const std::string& bytes) override;
+  void CheckOption(int option) override;
+  void SetOptionToolTip(int option, const std::string& text) override;
+  void SetVersionText(const std::string& text) override;
+  std::string DecimalSeparator() override;
+  std::optional<std::string> ChooseFile(const PickerTexts& texts) override;
+  void ShowRefusal(const std::string& text, const std::string& title) override;
+  void CloseForm() override;
 
+  void CreateControls();
+  QWidget* CreateControl(const ControlLayout& layout, QWidget* frame);
+  void UpdateOptionTabStop();
+  QRect Twips(const TwipRect& place) const;
+
+  SettingsForm form_{*this};
   double pixels_per_twip_;
-  std::array<QLineEdit*, 40> txtImageFile_{};
-  QLineEdit* txtMP3FileName_ = nullptr;
+  std::array<QLineEdit*, 41> boxes_{};  // the forty picture boxes, then the music box
   std::array<QRadioButton*, 3> optImageResolution_{};
-  std::array<QTextEdit*, 2> Text1_{};
   QLabel* lblVersionNumber_ = nullptr;
-  QPushButton* cmdClose_ = nullptr;
+  std::map<std::string, QWidget*> by_name_;
 };
 
 }  // namespace halvorine

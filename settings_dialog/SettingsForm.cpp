@@ -1,0 +1,72 @@
+#include "settings_dialog/SettingsForm.h"
+
+#include "ProductInfo.h"
+#include "platform/Registry.h"
+#include "settings/SettingsSchema.h"
+#include "settings_dialog/modHTMLLink.h"
+
+namespace halvorine {
+
+void SettingsForm::Form_Load() {
+  controls_.SetVersionText("Version " + std::to_string(product::kMajorVersion) + "." +
+                           std::to_string(product::kMinorVersion));
+  for (int i = 0; i < 40; ++i) controls_.SetBoxText(i, ReadSettingText(ImageFileName(i)));
+  controls_.SetBoxText(kMusicBox, ReadSettingText(kMP3File));
+
+  // Selecting the stored option counts as choosing it: it is written back.
+  if (std::optional<int> option = ResolutionOptionFor(ReadSettingText(kImageResolution))) controls_.CheckOption(*option);
+
+  std::string separator = controls_.DecimalSeparator();
+  if (auto tips = ToolTipsFor(ReadSettingText(kMaxImageResolutionWidth), ReadSettingText(kMaxImageResolutionHeight),
+                              separator.empty() ? "." : separator)) {
+    controls_.SetOptionToolTip(2, tips->maximum);
+    controls_.SetOptionToolTip(1, tips->medium);
+    controls_.SetOptionToolTip(0, tips->low);
+  }
+}
+
+void SettingsForm::ChooseFileFor(int box, Picker picker) {
+  PickerTexts texts = TextsFor(picker);
+  std::optional<std::string> chosen = controls_.ChooseFile(texts);
+  if (!chosen || chosen->empty()) return;  // cancelled: nothing changes
+  if (!ExtensionAccepted(*chosen, picker)) {
+    controls_.ShowRefusal(texts.refusal, "File Type Error");
+    return;
+  }
+  // Nothing is written here: the box writes its text when it loses the focus.
+  controls_.SetBoxText(box, *chosen);
+}
+
+void SettingsForm::txtImageFile_DblClick(std::int16_t index) { ChooseFileFor(index, Picker::kPicture); }
+
+void SettingsForm::txtMP3FileName_DblClick() { ChooseFileFor(kMusicBox, Picker::kMusic); }
+
+void SettingsForm::txtImageFile_LostFocus(std::int16_t index) {
+  WriteSettingText(ImageFileName(index), controls_.BoxText(index));
+}
+
+void SettingsForm::txtMP3FileName_LostFocus() { WriteSettingText(kMP3File, controls_.BoxText(kMusicBox)); }
+
+void SettingsForm::optImageResolution_Click(std::int16_t index) {
+  WriteSettingText(kImageResolution, std::to_string(index));
+}
+
+void SettingsForm::cmdClose_Click() { controls_.CloseForm(); }
+
+void SettingsForm::lblHTMLLink_Click() { OpenWebAddress(kMusicSiteAddress); }
+
+void SettingsForm::lblHelp_Click() { OpenWebAddress(kHelpAddress); }
+
+void SettingsForm::Form_Unload(int focused_box) {
+  if (focused_box >= 0 && focused_box < 40) txtImageFile_LostFocus(static_cast<std::int16_t>(focused_box));
+  if (focused_box == kMusicBox) txtMP3FileName_LostFocus();
+}
+
+std::string SettingsForm::StoreProblems() {
+  std::string problems;
+  for (const std::string& problem : platform::UserRegistry().Problems())
+    problems += (problems.empty() ? "" : "\n\n") + problem;
+  return problems;
+}
+
+}  // namespace halvorine

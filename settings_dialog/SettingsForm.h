@@ -1,0 +1,65 @@
+#pragma once
+// The settings dialog's event handlers, apart from its widgets: what the
+// form loads when it opens, what each box, option, link and button does.
+// Every change is written to the settings at once: a box when it loses the
+// focus, the resolution when it is chosen.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "settings_dialog/SettingsRules.h"
+
+namespace halvorine {
+
+// The music box, after the forty picture boxes 0 to 39.
+inline constexpr int kMusicBox = 40;
+
+// What the handlers need of the form's controls, from the window system.
+class SettingsFormControls {
+ public:
+  virtual ~SettingsFormControls() = default;
+  // A box's text as the bytes the settings hold.
+  virtual std::string BoxText(int box) = 0;
+  // Shows the bytes as text, with the end (the file's name) in view.
+  virtual void SetBoxText(int box, const std::string& bytes) = 0;
+  // Selects the option; selecting it counts as choosing it.
+  virtual void CheckOption(int option) = 0;
+  virtual void SetOptionToolTip(int option, const std::string& text) = 0;
+  virtual void SetVersionText(const std::string& text) = 0;
+  // The user's decimal separator, a whole character in UTF-8.
+  virtual std::string DecimalSeparator() = 0;
+  // The file-open dialog: the chosen path, or nothing when cancelled.
+  virtual std::optional<std::string> ChooseFile(const PickerTexts& texts) = 0;
+  // A message box with the critical icon.
+  virtual void ShowRefusal(const std::string& text, const std::string& title) = 0;
+  virtual void CloseForm() = 0;
+};
+
+class SettingsForm {
+ public:
+  explicit SettingsForm(SettingsFormControls& controls) : controls_(controls) {}
+
+  void Form_Load();
+  void txtImageFile_DblClick(std::int16_t index);
+  void txtImageFile_LostFocus(std::int16_t index);
+  void txtMP3FileName_DblClick();
+  void txtMP3FileName_LostFocus();
+  void optImageResolution_Click(std::int16_t index);
+  void cmdClose_Click();
+  void lblHTMLLink_Click();
+  void lblHelp_Click();
+  // Closed from the title bar: the focus stays where it was, so the box
+  // that has it (or -1) is written first, as pressing Close would have done.
+  void Form_Unload(int focused_box);
+
+  // What went wrong with the settings store, in words for the user (empty
+  // when nothing did): shown once the dialog is up.
+  static std::string StoreProblems();
+
+ private:
+  // The shared double-click rule of the picture and music boxes.
+  void ChooseFileFor(int box, Picker picker);
+  SettingsFormControls& controls_;
+};
+
+}  // namespace halvorine
