@@ -2,7 +2,8 @@
 # Sets everything up and runs all tests: a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer runs the tests that need no window, then the
 # normal build runs every test on a virtual display, with a private sound
-# server whose null sink the sound tests record.
+# server whose null sink the sound tests record; last, the Windows program's
+# tests under Wine (tools/test_windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -13,8 +13,13 @@ namespace halvorine::d3d {
 
 using HRESULT = std::int32_t;
 inline constexpr HRESULT D3D_OK = 0;
+// (Where the Windows headers came first, theirs are the same values.)
+#ifndef E_FAIL
 inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+#endif
+#ifndef E_OUTOFMEMORY
 inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
+#endif
 inline constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
 inline constexpr HRESULT D3DERR_INVALIDDEVICE = static_cast<HRESULT>(0x8876086Bu);
 inline constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
@@ -84,6 +89,11 @@ struct D3DCAPS8 {
   std::uint32_t DevCaps = 0;
   std::uint32_t MaxTextureWidth = 0, MaxTextureHeight = 0;
 };
+
+// The largest texture side our graphics layers report: the device's limit,
+// but never more than this, so that "Maximum" cannot ask for gigabytes of
+// textures.
+inline constexpr std::uint32_t kMaxReportedTextureSize = 4096;
 
 // The window a device presents into, as the window system gives it.
 class DeviceWindow {

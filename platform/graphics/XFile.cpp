@@ -1,7 +1,9 @@
 #include "platform/graphics/XFile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 
 #include "platform/graphics/XFileMszip.h"
@@ -288,6 +290,23 @@ bool ParseXFile(const std::string& bytes, XMeshData* mesh, std::string* error) {
     return false;
   }
   return true;
+}
+
+XMeshSubsets SortedBySubset(const XMeshData& mesh) {
+  std::vector<std::size_t> order(mesh.attributes.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return mesh.attributes[a] < mesh.attributes[b]; });
+  XMeshSubsets sorted;
+  sorted.corners.reserve(mesh.corners.size());
+  for (std::size_t t : order) {
+    auto& range = sorted.ranges[mesh.attributes[t]];
+    if (range.second == 0) range.first = static_cast<int>(sorted.corners.size());
+    range.second += 3;
+    sorted.corners.insert(sorted.corners.end(), mesh.corners.begin() + static_cast<std::ptrdiff_t>(3 * t),
+                          mesh.corners.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
+  }
+  return sorted;
 }
 
 }  // namespace halvorine::d3d

@@ -5,7 +5,9 @@
 // all meshes of a file make one.
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halvorine::d3d {
@@ -29,5 +31,13 @@ inline constexpr std::size_t kMaxUnpackedBytes = 64u << 20;
 
 // False, with a reason, for a file that is not a well-formed .x mesh.
 bool ParseXFile(const std::string& bytes, XMeshData* mesh, std::string* error);
+
+// A mesh's corners ordered by material, so that each subset is drawn with
+// one call: for each material, its first corner and its corner count.
+struct XMeshSubsets {
+  std::vector<XVertex> corners;
+  std::map<std::uint32_t, std::pair<int, int>> ranges;
+};
+XMeshSubsets SortedBySubset(const XMeshData& mesh);
 
 }  // namespace halvorine::d3d

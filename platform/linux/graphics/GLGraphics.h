@@ -16,8 +16,6 @@ struct GLGraphicsOptions {
 
 std::shared_ptr<d3d::DirectX8> CreateGLDirectX(GLGraphicsOptions options = {});
 
-// The largest texture side the layer reports: the GL limit, but never more
-// than this, so that "Maximum" cannot ask for gigabytes of textures.
-inline constexpr std::uint32_t kMaxReportedTextureSize = 4096;
+using d3d::kMaxReportedTextureSize;
 
 }  // namespace halvorine::platform

@@ -165,19 +165,9 @@ GLMesh::GLMesh(GLDevice* device, std::shared_ptr<GLContext> context, const XMesh
     : device_(device), context_(std::move(context)) {
   if (!context_->MakeCurrent()) return;
   // Triangles sorted by material, so that each subset is one draw call.
-  std::vector<std::size_t> order(data.attributes.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return data.attributes[a] < data.attributes[b]; });
-  std::vector<XVertex> corners;
-  corners.reserve(data.corners.size());
-  for (std::size_t t : order) {
-    auto& range = subsets_[data.attributes[t]];
-    if (range.second == 0) range.first = static_cast<int>(corners.size());
-    range.second += 3;
-    corners.insert(corners.end(), data.corners.begin() + static_cast<std::ptrdiff_t>(3 * t),
-                   data.corners.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
-  }
+  XMeshSubsets sorted = SortedBySubset(data);
+  subsets_ = std::move(sorted.ranges);
+  const std::vector<XVertex>& corners = sorted.corners;
   QOpenGLFunctions_2_1* f = context_->f;
   f->glGenBuffers(1, &buffer_);
   f->glBindBuffer(GL_ARRAY_BUFFER, buffer_);

@@ -1,0 +1,158 @@
+#include "platform/windows/desktop/frmMain.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/Desktop.h"
+#include "platform/ProgramFolder.h"
+#include "platform/windows/desktop/WinApplication.h"
+
+namespace halvorine {
+namespace {
+
+std::int16_t ShiftState() {
+  std::int16_t shift = 0;
+  if (GetKeyState(VK_SHIFT) & 0x8000) shift |= 1;
+  if (GetKeyState(VK_CONTROL) & 0x8000) shift |= 2;
+  if (GetKeyState(VK_MENU) & 0x8000) shift |= 4;
+  return shift;
+}
+
+// The mouse buttons held, as the viewer's handler numbers them.
+std::int16_t Buttons(WPARAM w) {
+  std::int16_t buttons = 0;
+  if (w & MK_LBUTTON) buttons |= 1;
+  if (w & MK_RBUTTON) buttons |= 2;
+  if (w & MK_MBUTTON) buttons |= 4;
+  return buttons;
+}
+
+}  // namespace
+
+frmMain::frmMain() {
+  const char* type = platform::WindowClass("HalvorineViewer", &frmMain::Procedure,
+                                           static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  // 4215 x 30 twips: a title bar and a sliver of window.
+  RECT frame{0, 0, 281, 2};
+  const DWORD style = WS_CAPTION | WS_SYSMENU;
+  AdjustWindowRect(&frame, style, FALSE);
+  window_ = CreateWindowExA(0, type, "Loading Halvorine...", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                            platform::ProgramInstance(), this);
+}
+
+frmMain::~frmMain() {
+  if (window_) ::DestroyWindow(window_);
+}
+
+LRESULT CALLBACK frmMain::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto* created = reinterpret_cast<CREATESTRUCTA*>(l);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<frmMain*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self && self->window_ == window) return self->Handle(message, w, l);
+  return DefWindowProcA(window, message, w, l);
+}
+
+LRESULT frmMain::Handle(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:  // with Alt held
+      // A held key repeats its key-down.
+      Input([this, key = static_cast<std::int16_t>(w & 0xFF), shift = ShiftState()] { viewer_.Form_KeyDown(key, shift); });
+      return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      Input([this, key = static_cast<std::int16_t>(w & 0xFF), shift = ShiftState()] { viewer_.Form_KeyUp(key, shift); });
+      return 0;
+    case WM_MOUSEMOVE: {
+      // Positions in twips, as the window reports them to its handler.
+      const double twips = platform::TwipsPerPixel();
+      auto x = static_cast<float>(static_cast<short>(LOWORD(l)) * twips);
+      auto y = static_cast<float>(static_cast<short>(HIWORD(l)) * twips);
+      Input([this, buttons = Buttons(w), shift = ShiftState(), x, y] { viewer_.Form_MouseMove(buttons, shift, x, y); });
+      return 0;
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      Input([this] { viewer_.Form_Click(); });
+      return 0;
+    default:
+      return DefWindowProcA(window_, message, w, l);
+  }
+}
+
+void frmMain::ShowWindow() {
+  ::ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+}
+
+void frmMain::ProcessPendingEvents() {
+  if (!frames_begun_) {
+    frames_begun_ = true;
+    for (auto& handler : std::exchange(early_input_, {})) Guarded(handler);
+  }
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  if (pending_failure_) std::rethrow_exception(std::exchange(pending_failure_, nullptr));
+}
+
+void frmMain::Input(std::function<void()> handler) {
+  if (frames_begun_)
+    Guarded(handler);
+  else
+    early_input_.push_back(std::move(handler));
+}
+
+void frmMain::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (...) {
+    if (!pending_failure_) pending_failure_ = std::current_exception();
+  }
+}
+
+void frmMain::DestroyWindow() {
+  if (window_) ::DestroyWindow(std::exchange(window_, nullptr));
+}
+
+void frmMain::EndProcess(int exit_code) {
+  platform::d3d8::EndTexturePreparation();  // the workers stop before the process does
+  std::exit(exit_code);
+}
+
+double frmMain::ScreenWidthPixels() { return GetSystemMetrics(SM_CXSCREEN); }
+double frmMain::ScreenHeightPixels() { return GetSystemMetrics(SM_CYSCREEN); }
+
+void frmMain::ShowInformation(const std::string& text, const std::string& title) {
+  // The pointer was hidden for the viewer.
+  ::ShowCursor(TRUE);
+  MessageBoxA(window_, text.c_str(), title.c_str(), MB_OK | MB_ICONINFORMATION);
+  ::ShowCursor(FALSE);
+}
+
+std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return platform::CreateD3D8DirectX(); }
+bool frmMain::FileExists(const std::string& path) { return platform::FileExists(path); }
+std::string frmMain::ProgramFolder() { return platform::ProgramFolder(); }
+void frmMain::ShowCursor(bool show) { platform::TheDesktop().ShowCursor(show); }
+void frmMain::SetScreenSaverActive(bool active) { platform::TheDesktop().SetScreenSaverActive(active); }
+void frmMain::PrepareTexture(const d3d::TextureKey& key) { platform::d3d8::PrepareTexture(key); }
+ViewerPlatform::Preparation frmMain::TextureState(const d3d::TextureKey& key) {
+  return platform::d3d8::TextureState(key);
+}
+void frmMain::KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) {
+  platform::d3d8::KeepPreparedTextures(keep);
+}
+std::int32_t frmMain::ExpectedMaxTextureSize() { return d3d::kMaxReportedTextureSize; }
+
+}  // namespace halvorine

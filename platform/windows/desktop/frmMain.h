@@ -1,0 +1,66 @@
+#pragma once
+// The viewer's window on Windows: a small "Loading Halvorine..." title bar
+// until the Direct3D device makes it cover the screen. It hands its key,
+// mouse and click messages to the viewer and gives the viewer its window
+// services.
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "platform/windows/graphics/D3D8Graphics.h"
+#include "viewer/Viewer.h"
+#include "viewer/ViewerPlatform.h"
+
+#include <windows.h>
+
+namespace halvorine {
+
+class frmMain final : public platform::Win32DeviceWindow, public ViewerPlatform {
+ public:
+  frmMain();
+  ~frmMain() override;
+
+  // Runs the viewer; ends the process.
+  [[noreturn]] void Form_Load() { viewer_.Form_Load(); }
+
+  // Win32DeviceWindow
+  void* NativeHandle() const override { return window_; }
+
+  // ViewerPlatform
+  void ShowWindow() override;
+  void ProcessPendingEvents() override;
+  void DestroyWindow() override;
+  [[noreturn]] void EndProcess(int exit_code) override;
+  d3d::DeviceWindow* DeviceWindow() override { return this; }
+  double ScreenWidthPixels() override;
+  double ScreenHeightPixels() override;
+  void ShowInformation(const std::string& text, const std::string& title) override;
+  std::shared_ptr<d3d::DirectX8> CreateDirectX() override;
+  bool FileExists(const std::string& path) override;
+  std::string ProgramFolder() override;
+  void ShowCursor(bool show) override;
+  void SetScreenSaverActive(bool active) override;
+  void PrepareTexture(const d3d::TextureKey& key) override;
+  Preparation TextureState(const d3d::TextureKey& key) override;
+  void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) override;
+  std::int32_t ExpectedMaxTextureSize() override;
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+  LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+  // Runs an input handler: at once once the frames have begun, or else kept
+  // for the first frame's events (input that arrives while the device is
+  // made would be undone by the set-up).
+  void Input(std::function<void()> handler);
+  // A failure inside a handler (a picture load on Up or Down) must not
+  // unwind through the window system: it is kept and raised after the events.
+  void Guarded(const std::function<void()>& handler);
+
+  Viewer viewer_{*this};
+  HWND window_ = nullptr;
+  bool frames_begun_ = false;
+  std::vector<std::function<void()>> early_input_;
+  std::exception_ptr pending_failure_;
+};
+
+}  // namespace halvorine

@@ -1,0 +1,11 @@
+#pragma once
+// The settings dialog as a Win32 window, made from the dialog's layout; its
+// handlers are the form's (SettingsForm).
+
+namespace halvorine {
+
+// Shows the dialog, modeless and without an owner; false when it could not
+// be made. The message loop ends when it closes.
+bool ShowSettingsForm();
+
+}  // namespace halvorine

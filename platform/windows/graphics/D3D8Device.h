@@ -1,0 +1,105 @@
+#pragma once
+// Direct3D 8's device, textures and meshes behind the graphics layer's
+// interfaces. Our headers come before the system's: theirs define many of
+// the same names as macros of the same values.
+#include <map>
+#include <memory>
+
+#include "platform/graphics/Direct3D8.h"
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/XFile.h"
+
+#include <windows.h>
+#include <d3d8.h>
+
+namespace halvorine::platform::d3d8 {
+
+class TextureUploads;
+
+// A COM reference, released when the last copy goes.
+template <typename T>
+class ComRef {
+ public:
+  ComRef() = default;
+  explicit ComRef(T* object) : object_(object) {}  // takes over a reference
+  ComRef(const ComRef& other) : object_(other.object_) {
+    if (object_) object_->AddRef();
+  }
+  ComRef& operator=(ComRef other) {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ~ComRef() {
+    if (object_) object_->Release();
+  }
+  T* get() const { return object_; }
+  T* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  T* object_ = nullptr;
+};
+
+class D3D8Texture final : public d3d::IDirect3DTexture8 {
+ public:
+  // A texture as the viewer sees it (width x height); `native` may be
+  // smaller (a blank is one texel).
+  D3D8Texture(ComRef<::IDirect3DTexture8> native, std::uint32_t width, std::uint32_t height)
+      : native_(std::move(native)), width_(width), height_(height) {}
+  std::uint32_t Width() const override { return width_; }
+  std::uint32_t Height() const override { return height_; }
+  std::uint32_t LevelCount() const override { return native_->GetLevelCount(); }
+  ::IDirect3DTexture8* native() const { return native_.get(); }
+  // Copies rows [first, last) of the picture (RGBA, the texture's size) in.
+  bool CopyRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t last);
+
+ private:
+  ComRef<::IDirect3DTexture8> native_;
+  std::uint32_t width_, height_;
+};
+
+class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared_from_this<D3D8Device> {
+ public:
+  explicit D3D8Device(ComRef<::IDirect3DDevice8> native);
+  ~D3D8Device() override;
+
+  d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;
+  d3d::HRESULT SetRenderState(std::uint32_t state, std::uint32_t value) override;
+  d3d::HRESULT SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) override;
+  d3d::HRESULT SetTransform(std::uint32_t type, const d3d::D3DMATRIX* matrix) override;
+  d3d::HRESULT Clear(std::uint32_t count, const void* rects, std::uint32_t flags, std::uint32_t color, float z,
+                     std::uint32_t stencil) override;
+  d3d::HRESULT BeginScene() override;
+  d3d::HRESULT EndScene() override;
+  d3d::HRESULT SetTexture(std::uint32_t stage, d3d::IDirect3DTexture8* texture) override;
+  d3d::HRESULT SetMaterial(const d3d::D3DMATERIAL8* material) override;
+  d3d::HRESULT Present() override;
+
+  ::IDirect3DDevice8* native() const { return native_.get(); }
+  // A new texture of one level (the only one drawing samples: the
+  // viewer's filters use no mip filter), in the managed pool.
+  std::shared_ptr<D3D8Texture> NewTexture(std::uint32_t width, std::uint32_t height);
+  // The dark one-texel texture that stands for a missing picture of that
+  // size, one for all.
+  std::shared_ptr<D3D8Texture> Blank(std::uint32_t width, std::uint32_t height);
+  TextureUploads& uploads() { return *uploads_; }
+
+ private:
+  ComRef<::IDirect3DDevice8> native_;
+  std::unique_ptr<TextureUploads> uploads_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::weak_ptr<D3D8Texture>> blanks_;
+};
+
+class D3D8Mesh final : public d3d::ID3DXMesh {
+ public:
+  D3D8Mesh(std::shared_ptr<D3D8Device> device, const d3d::XMeshData& data);
+  d3d::HRESULT DrawSubset(std::uint32_t attribute_id) override;
+  bool valid() const { return static_cast<bool>(buffer_); }
+
+ private:
+  std::shared_ptr<D3D8Device> device_;  // a mesh holds its device, as Direct3D's do
+  ComRef<::IDirect3DVertexBuffer8> buffer_;
+  std::map<std::uint32_t, std::pair<int, int>> subsets_;
+};
+
+}  // namespace halvorine::platform::d3d8

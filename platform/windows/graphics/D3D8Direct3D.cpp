@@ -1,0 +1,183 @@
+// The root, Direct3D and D3DX objects of the Direct3D 8 graphics layer.
+#include <fstream>
+#include <new>
+
+#include "platform/graphics/Picture.h"
+#include "platform/graphics/XFile.h"
+#include "platform/windows/graphics/D3D8Device.h"
+#include "platform/windows/graphics/D3D8Graphics.h"
+#include "platform/windows/graphics/D3D8Preparation.h"
+
+namespace halvorine::platform {
+namespace {
+
+using d3d8::ComRef;
+using d3d8::D3D8Device;
+
+constexpr std::size_t kMaxMeshFileBytes = 64u << 20;
+
+// d3d8.dll, loaded once: there is no import library for it, and a system
+// without it gets no device rather than no program.
+::IDirect3D8* CreateNativeDirect3D() {
+  static HMODULE library = LoadLibraryA("d3d8.dll");
+  if (!library) return nullptr;
+  using Create = ::IDirect3D8*(WINAPI*)(UINT);
+  auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "Direct3DCreate8")));
+  return create ? create(D3D_SDK_VERSION) : nullptr;
+}
+
+class D3D8Direct3D final : public d3d::IDirect3D8 {
+ public:
+  explicit D3D8Direct3D(ComRef<::IDirect3D8> native) : native_(std::move(native)) {}
+
+  std::uint32_t GetAdapterModeCount(std::uint32_t adapter) override { return native_->GetAdapterModeCount(adapter); }
+
+  d3d::HRESULT EnumAdapterModes(std::uint32_t adapter, std::uint32_t mode, d3d::D3DDISPLAYMODE* out) override {
+    if (!out) return D3DERR_INVALIDCALL;
+    ::D3DDISPLAYMODE native{};
+    HRESULT result = native_->EnumAdapterModes(adapter, mode, &native);
+    if (FAILED(result)) return result;
+    *out = {native.Width, native.Height, native.RefreshRate, static_cast<std::uint32_t>(native.Format)};
+    return D3D_OK;
+  }
+
+  d3d::HRESULT GetDeviceCaps(std::uint32_t adapter, std::uint32_t type, d3d::D3DCAPS8* caps) override {
+    if (!caps) return D3DERR_INVALIDCALL;
+    ::D3DCAPS8 native{};
+    HRESULT result = native_->GetDeviceCaps(adapter, static_cast<D3DDEVTYPE>(type), &native);
+    if (FAILED(result)) return result;
+    caps->DevCaps = native.DevCaps;
+    caps->MaxTextureWidth = std::min<std::uint32_t>(native.MaxTextureWidth, d3d::kMaxReportedTextureSize);
+    caps->MaxTextureHeight = std::min<std::uint32_t>(native.MaxTextureHeight, d3d::kMaxReportedTextureSize);
+    return D3D_OK;
+  }
+
+  d3d::HRESULT CreateDevice(std::uint32_t adapter, std::uint32_t type, d3d::DeviceWindow* focus_window,
+                            std::uint32_t behaviour, d3d::D3DPRESENT_PARAMETERS* parameters,
+                            d3d::Device* device) override {
+    auto* focus = dynamic_cast<Win32DeviceWindow*>(focus_window);
+    auto* target = parameters ? dynamic_cast<Win32DeviceWindow*>(parameters->hDeviceWindow) : nullptr;
+    if (!focus || !parameters || !device) return D3DERR_INVALIDCALL;
+    ::D3DPRESENT_PARAMETERS native{};
+    native.BackBufferWidth = parameters->BackBufferWidth;
+    native.BackBufferHeight = parameters->BackBufferHeight;
+    native.BackBufferFormat = static_cast<D3DFORMAT>(parameters->BackBufferFormat);
+    native.BackBufferCount = parameters->BackBufferCount;
+    native.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(parameters->MultiSampleType);
+    native.SwapEffect = static_cast<D3DSWAPEFFECT>(parameters->SwapEffect);
+    native.hDeviceWindow = target ? static_cast<HWND>(target->NativeHandle()) : nullptr;
+    native.Windowed = parameters->Windowed;
+    native.EnableAutoDepthStencil = parameters->EnableAutoDepthStencil;
+    native.AutoDepthStencilFormat = static_cast<D3DFORMAT>(parameters->AutoDepthStencilFormat);
+    native.Flags = parameters->Flags;
+    native.FullScreen_RefreshRateInHz = parameters->FullScreen_RefreshRateInHz;
+    native.FullScreen_PresentationInterval = parameters->FullScreen_PresentationInterval;
+    ::IDirect3DDevice8* created = nullptr;
+    HRESULT result = native_->CreateDevice(adapter, static_cast<D3DDEVTYPE>(type),
+                                           static_cast<HWND>(focus->NativeHandle()), behaviour, &native, &created);
+    if (FAILED(result)) return result;
+    if (!created) return D3DERR_NOTAVAILABLE;
+    auto ours = std::make_shared<D3D8Device>(ComRef<::IDirect3DDevice8>(created));
+    d3d8::SetDrawingDevice(ours.get());  // the one prepared textures are copied into
+    *device = ours;
+    return D3D_OK;
+  }
+
+ private:
+  ComRef<::IDirect3D8> native_;
+};
+
+class D3D8D3DX final : public d3d::D3DX8 {
+ public:
+  // Like D3DX, the loaders answer with a status, never an exception: a
+  // picture or mesh too large for the memory left is E_OUTOFMEMORY.
+  d3d::HRESULT LoadMeshFromX(const std::string& path, std::uint32_t, d3d::IDirect3DDevice8* device, d3d::Mesh* mesh,
+                             std::uint32_t* material_count) override {
+    return Guarded([&] { return LoadMesh(path, device, mesh, material_count); });
+  }
+
+  d3d::HRESULT CreateTextureFromFileEx(d3d::IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
+                                       std::uint32_t height, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                       std::uint32_t, std::uint32_t, std::uint32_t, d3d::Texture* texture) override {
+    return Guarded([&] { return TextureFromFile(device, path, width, height, texture); });
+  }
+
+  d3d::HRESULT CreateTexture(d3d::IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t,
+                             std::uint32_t, std::uint32_t, std::uint32_t, d3d::Texture* texture) override {
+    auto* ours = dynamic_cast<D3D8Device*>(device);
+    if (!ours || !texture) return D3DERR_INVALIDCALL;
+    if (width == 0 || width == d3d::D3DX_DEFAULT) width = 1;
+    if (height == 0 || height == d3d::D3DX_DEFAULT) height = 1;
+    std::shared_ptr<d3d8::D3D8Texture> blank = ours->Blank(width, height);
+    if (!blank) return E_OUTOFMEMORY;
+    *texture = blank;
+    return D3D_OK;
+  }
+
+ private:
+  template <typename Load>
+  static d3d::HRESULT Guarded(Load load) {
+    try {
+      return load();
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+  }
+
+  static d3d::HRESULT LoadMesh(const std::string& path, d3d::IDirect3DDevice8* device, d3d::Mesh* mesh,
+                               std::uint32_t* material_count) {
+    auto* ours = dynamic_cast<D3D8Device*>(device);
+    if (!ours || !mesh || !material_count) return D3DERR_INVALIDCALL;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return E_FAIL;
+    std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::size_t>(size) > kMaxMeshFileBytes) return d3d::D3DXERR_INVALIDDATA;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size)) return E_FAIL;
+    d3d::XMeshData data;
+    std::string error;
+    if (!d3d::ParseXFile(bytes, &data, &error)) return d3d::D3DXERR_INVALIDDATA;
+    auto created = std::make_shared<d3d8::D3D8Mesh>(ours->shared_from_this(), data);
+    if (!created->valid()) return E_OUTOFMEMORY;
+    *mesh = created;
+    *material_count = data.material_count;
+    return D3D_OK;
+  }
+
+  static d3d::HRESULT TextureFromFile(d3d::IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
+                                      std::uint32_t height, d3d::Texture* texture) {
+    auto* ours = dynamic_cast<D3D8Device*>(device);
+    if (!ours || !texture) return D3DERR_INVALIDCALL;
+    if (width == 0 || width == d3d::D3DX_DEFAULT || height == 0 || height == d3d::D3DX_DEFAULT) {
+      // The file's own size: decoded here, whole.
+      d3d::Image picture;
+      std::string error;
+      if (!d3d::DecodePicture(path, 0, 0, &picture, &error)) return d3d::D3DXERR_INVALIDDATA;
+      std::shared_ptr<d3d8::D3D8Texture> created = ours->NewTexture(static_cast<std::uint32_t>(picture.width),
+                                                                     static_cast<std::uint32_t>(picture.height));
+      if (!created || !created->CopyRows(picture, 0, static_cast<std::uint32_t>(picture.height))) return E_OUTOFMEMORY;
+      *texture = created;
+      return D3D_OK;
+    }
+    // Straight to the size: prepared ahead, or decoded now.
+    const d3d::TextureKey key{path, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    return ours->uploads().Texture(key, texture);
+  }
+};
+
+class D3D8DirectX final : public d3d::DirectX8 {
+ public:
+  std::shared_ptr<d3d::IDirect3D8> Direct3DCreate8() override {
+    ::IDirect3D8* native = CreateNativeDirect3D();
+    if (!native) return nullptr;
+    return std::make_shared<D3D8Direct3D>(ComRef<::IDirect3D8>(native));
+  }
+  std::shared_ptr<d3d::D3DX8> CreateD3DX() override { return std::make_shared<D3D8D3DX>(); }
+};
+
+}  // namespace
+
+std::shared_ptr<d3d::DirectX8> CreateD3D8DirectX() { return std::make_shared<D3D8DirectX>(); }
+
+}  // namespace halvorine::platform

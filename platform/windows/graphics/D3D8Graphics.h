@@ -1,0 +1,32 @@
+#pragma once
+// The graphics layer on Windows: Direct3D 8 itself (d3d8.dll, loaded at run
+// time), with D3DX's loaders from our own mesh and picture code, since
+// D3DX 8 may not be handed out with a program.
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Direct3D8.h"
+#include "platform/graphics/TextureKey.h"
+
+namespace halvorine::platform {
+
+// The window a device presents into: a Win32 window handle.
+class Win32DeviceWindow : public d3d::DeviceWindow {
+ public:
+  virtual void* NativeHandle() const = 0;  // HWND
+};
+
+std::shared_ptr<d3d::DirectX8> CreateD3D8DirectX();
+
+// Textures prepared ahead of need: pictures decoded on worker threads and
+// copied into the device's textures a band of rows after each presented
+// frame. The same offer as on every platform (ViewerPlatform).
+namespace d3d8 {
+void PrepareTexture(const d3d::TextureKey& key);
+d3d::PreparationState TextureState(const d3d::TextureKey& key);
+void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep);
+// Cancels and waits for the workers; before the process ends.
+void EndTexturePreparation();
+}  // namespace d3d8
+
+}  // namespace halvorine::platform
