@@ -28,3 +28,7 @@ halvorine_windows_test(graphics_test SOURCES graphics_test.cpp LIBS halvorine_pl
 halvorine_windows_test(preparation_test SOURCES preparation_test.cpp LIBS halvorine_platform)
 halvorine_windows_test(startup_test SOURCES startup_test.cpp lenient_number_test.cpp LIBS halvorine_startup)
 halvorine_windows_test(viewer_test SOURCES viewer_test.cpp LIBS halvorine_viewer)
+halvorine_windows_test(registry_store_test SOURCES windows/registry_store_test.cpp LIBS halvorine_settings)
+
+# The stand-in preview pane the program test places the preview in.
+add_executable(preview_host windows/preview_host.cpp)

@@ -27,10 +27,19 @@ printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.
 echo "== a fresh Wine prefix"
 wineboot -i </dev/null >/dev/null 2>&1
 wineserver -w
+# Xvfb's screen has one mode that its RandR cannot set again: Wine is told
+# not to switch modes, so a full-screen device keeps the screen's own mode,
+# as on a display already in it.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f >/dev/null 2>&1
+wineserver -k
 # Wine's background services keep ctest's output pipe open unless they are
 # already running when the tests start.
 wineserver -p </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 
-echo "== Windows tests under Wine"
+echo "== Windows unit tests under Wine"
 ctest --test-dir "$build" --output-on-failure
+echo "== the Windows program under Wine"
+bash tools/build.sh "$root/build" >/dev/null
+HALVORINE_WINDOWS_BUILD=$build "$root/build/tests/windows_program_test"

@@ -65,7 +65,6 @@ GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, s
   D3DXMatrixIdentity(&world_);
   D3DXMatrixIdentity(&view_);
   D3DXMatrixIdentity(&projection_);
-  clock_.start();
 }
 
 GLDevice::~GLDevice() {
@@ -303,17 +302,7 @@ void GLDevice::LogPresentation() {
 void GLDevice::Pace() {
   if (!pace_) return;
   QScreen* screen = context_->window->screen();
-  double rate = screen && screen->refreshRate() >= 20 ? screen->refreshRate() : 60.0;
-  auto period = static_cast<qint64>(1e9 / rate);
-  qint64 now = clock_.nsecsElapsed();
-  if (now < next_present_ns_) {
-    // The swap did not wait for the display: wait out the rest of the frame.
-    QThread::usleep(static_cast<unsigned long>((next_present_ns_ - now) / 1000));
-    next_present_ns_ += period;
-  } else {
-    // A blocking swap (or a slow frame): follow it.
-    next_present_ns_ = std::max(next_present_ns_ + period, now + period / 2);
-  }
+  pacer_.AfterPresent(screen ? screen->refreshRate() : 0);
 }
 
 }  // namespace halvorine::platform::gl

@@ -1,13 +1,13 @@
 #pragma once
 // Direct3D 8's device on an OpenGL context: the fixed-function state the
 // viewer sets, translated at each draw into OpenGL's fixed-function state.
-#include <QElapsedTimer>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/Desktop.h"
 #include "platform/graphics/Direct3D8.h"
+#include "platform/graphics/FramePacer.h"
 #include "platform/linux/graphics/GLContext.h"
 
 namespace halvorine::platform::gl {
@@ -97,8 +97,7 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
   d3d::D3DXMATRIX world_, view_, projection_;
   d3d::D3DMATERIAL8 material_;
   GLTexture* texture_ = nullptr;
-  QElapsedTimer clock_;
-  qint64 next_present_ns_ = 0;
+  d3d::FramePacer pacer_;
   std::unique_ptr<TextureUploads> uploads_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::weak_ptr<GLTexture>> blanks_;
 };

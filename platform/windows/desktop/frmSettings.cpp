@@ -138,6 +138,21 @@ void Win32Settings::CreateControls() {
     kinds_[control] = layout.kind;
     by_name_[layout.name] = control;
   }
+  // An option wider than the room before the next one keeps out of its way:
+  // a later control lies over an earlier one, as in the form as drawn.
+  for (std::size_t i = 0; i + 1 < options_.size(); ++i) {
+    RECT mine{}, next{};
+    GetWindowRect(options_[i], &mine);
+    GetWindowRect(options_[i + 1], &next);
+    RECT overlap{};
+    if (!IntersectRect(&overlap, &mine, &next)) continue;
+    HRGN shown = CreateRectRgn(0, 0, mine.right - mine.left, mine.bottom - mine.top);
+    HRGN covered = CreateRectRgn(overlap.left - mine.left, overlap.top - mine.top, overlap.right - mine.left,
+                                 overlap.bottom - mine.top);
+    CombineRgn(shown, shown, covered, RGN_DIFF);
+    DeleteObject(covered);
+    SetWindowRgn(options_[i], shown, FALSE);  // the window owns the region now
+  }
   // The focus order is the order of the controls among their siblings.
   HWND previous = HWND_TOP;
   for (const std::string& name : SettingsFocusOrder()) {

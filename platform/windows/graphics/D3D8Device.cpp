@@ -39,7 +39,10 @@ bool D3D8Texture::CopyRows(const d3d::Image& picture, std::uint32_t first, std::
 }
 
 D3D8Device::D3D8Device(ComRef<::IDirect3DDevice8> native)
-    : native_(std::move(native)), uploads_(std::make_unique<TextureUploads>(this)) {}
+    : native_(std::move(native)), uploads_(std::make_unique<TextureUploads>(this)) {
+  ::D3DDISPLAYMODE mode{};
+  if (SUCCEEDED(native_->GetDisplayMode(&mode))) refresh_hz_ = mode.RefreshRate;
+}
 
 D3D8Device::~D3D8Device() = default;
 
@@ -87,6 +90,9 @@ d3d::HRESULT D3D8Device::Present() {
   if (FAILED(result)) return result;
   // Time left before the next frame goes to copying prepared pictures in.
   uploads_->Step(kUploadMilliseconds);
+  // Where presenting does not wait for the display (Wine on a virtual
+  // display), at the display's pace all the same.
+  pacer_.AfterPresent(refresh_hz_);
   return D3D_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/graphics/Direct3D8.h"
+#include "platform/graphics/FramePacer.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
 
@@ -88,6 +89,8 @@ class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared
   ComRef<::IDirect3DDevice8> native_;
   std::unique_ptr<TextureUploads> uploads_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::weak_ptr<D3D8Texture>> blanks_;
+  d3d::FramePacer pacer_;
+  double refresh_hz_ = 0;
 };
 
 class D3D8Mesh final : public d3d::ID3DXMesh {

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <dshow.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,14 @@ class DirectShowMediaGraph final : public MediaGraph {
     std::wstring wide = Wide(path);
     return !wide.empty() && SUCCEEDED(graph_->RenderFile(wide.c_str(), nullptr));
   }
-  bool Run() override { return control_ && SUCCEEDED(control_->Run()); }
-  bool Stop() override { return control_ && SUCCEEDED(control_->Stop()); }
+  bool Run() override {
+    running_ = control_ && SUCCEEDED(control_->Run());
+    return running_;
+  }
+  bool Stop() override {
+    running_ = false;
+    return control_ && SUCCEEDED(control_->Stop());
+  }
 
   bool PutVolume(long volume) override { return audio_ && SUCCEEDED(audio_->put_Volume(volume)); }
   bool PutBalance(long balance) override { return audio_ && SUCCEEDED(audio_->put_Balance(balance)); }
@@ -68,11 +75,31 @@ class DirectShowMediaGraph final : public MediaGraph {
   bool GetCurrentPosition(double* seconds) override {
     REFTIME value = 0;
     if (!position_ || !seconds || FAILED(position_->get_CurrentPosition(&value))) return false;
+    // Just after a restart from the end Wine's graph still reports the end
+    // until the stream flows again: the position is then the one asked for.
+    if (restarted_from_ && value == *restarted_from_) {
+      *seconds = restarted_to_;
+      return true;
+    }
+    restarted_from_.reset();
     *seconds = value;
     return true;
   }
   bool PutCurrentPosition(double seconds) override {
-    return position_ && SUCCEEDED(position_->put_CurrentPosition(seconds));
+    if (!position_) return false;
+    // A running graph that has played to its end is stopped for the seek
+    // and run again: Wine's graph otherwise plays the stream again but goes
+    // on reporting the end as its position, so the next loop check would
+    // seek again at once. On Windows the result is the same restart.
+    REFTIME duration = 0, now = 0;
+    const bool ended = running_ && SUCCEEDED(position_->get_Duration(&duration)) &&
+                       SUCCEEDED(position_->get_CurrentPosition(&now)) && now == duration;
+    if (ended && FAILED(control_->Stop())) return false;
+    if (FAILED(position_->put_CurrentPosition(seconds))) return false;
+    if (!ended) return true;
+    restarted_from_ = now;
+    restarted_to_ = seconds;
+    return SUCCEEDED(control_->Run());
   }
   bool PutRate(double rate) override { return position_ && SUCCEEDED(position_->put_Rate(rate)); }
 
@@ -81,6 +108,9 @@ class DirectShowMediaGraph final : public MediaGraph {
   IMediaControl* control_ = nullptr;
   IBasicAudio* audio_ = nullptr;
   IMediaPosition* position_ = nullptr;
+  bool running_ = false;
+  std::optional<REFTIME> restarted_from_;
+  REFTIME restarted_to_ = 0;
 };
 
 }  // namespace

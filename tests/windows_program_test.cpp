@@ -1,0 +1,298 @@
+// The Windows program as a user meets it, under Wine on the X display:
+// Tavrin.scr /A, /S, /C and /P with the settings in Wine's registry (read
+// back with Wine's own "reg"), screenshots, keys and clicks with xdotool,
+// the music written out by an ALSA file device. Run by tools/test_windows.sh,
+// which builds the program, makes the Wine prefix and names the build in
+// HALVORINE_WINDOWS_BUILD.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/X11.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const char kKey[] = "HKCU\\Software\\Orrindale\\Mirello";
+
+std::string WindowsBuild() {
+  const char* build = std::getenv("HALVORINE_WINDOWS_BUILD");
+  return build ? build : "";
+}
+
+// The path as the Windows program sees it: the build machine's files lie on
+// Wine's drive Z:.
+std::string WinePath(const std::string& path) {
+  std::string out = "Z:" + path;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WindowsProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(WindowsBuild().empty()) << "HALVORINE_WINDOWS_BUILD names no build";
+    folder_ = WindowsBuild() + "/program";
+    Capture(std::string("wine reg delete '") + kKey + "' /f >/dev/null 2>&1");
+    ASSERT_EQ(Run({"/A"}), 0);  // the first-run defaults
+    Capture("xdotool mousemove 200 200");
+  }
+
+  std::vector<std::string> Command(const std::vector<std::string>& args, const std::string& program = "") {
+    std::vector<std::string> argv{wine_, program.empty() ? folder_ + "/Tavrin.scr" : program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  }
+  int Run(const std::vector<std::string>& args) {
+    Process program(Command(args));
+    auto ended = program.Wait(60s);
+    return ended ? ended->exit_code : -1;
+  }
+  // A value of the settings key as Wine's "reg" reads it ("" when missing).
+  static std::string Reg(const std::string& name) {
+    std::string out = Capture(std::string("wine reg query '") + kKey + "' /v " + name + " 2>/dev/null");
+    std::size_t at = out.find("REG_SZ");
+    if (at == std::string::npos) return "";
+    std::string value = out.substr(at + 6);
+    value.erase(0, value.find_first_not_of(' '));
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value;
+  }
+  static void SetReg(const std::string& name, const std::string& value) {
+    Capture(std::string("wine reg add '") + kKey + "' /v " + name + " /t REG_SZ /d '" + value + "' /f >/dev/null 2>&1");
+  }
+
+  // Starts /S and waits until its window covers the screen.
+  std::unique_ptr<Process> StartViewer(const std::string& program = "", const std::vector<std::string>& environment = {}) {
+    auto viewer = std::make_unique<Process>(Command({"/S"}, program), environment);
+    bool covering = WaitFor(
+        [&] {
+          for (unsigned long w : x_.FindWindows("Loading Halvorine...")) {
+            int width = 0, height = 0;
+            if (x_.WindowSize(w, &width, &height) && width == x_.ScreenWidth() && height == x_.ScreenHeight()) {
+              window_ = w;
+              return true;
+            }
+          }
+          return false;
+        },
+        40s);
+    EXPECT_TRUE(covering) << "the viewer did not cover the screen";
+    std::this_thread::sleep_for(1500ms);  // the first frames
+    return viewer;
+  }
+  void Key(const std::string& key) {
+    Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key " + key);
+  }
+  // A panorama, not the white background: many colours, none of the corners white.
+  static void ExpectPanorama(const Picture& shot) {
+    std::set<std::uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
+    EXPECT_GT(colours.size(), 500u);
+    for (auto [x, y] : {std::pair{0, 0}, {shot.width - 1, 0}, {0, shot.height - 1}, {shot.width - 1, shot.height - 1}}) {
+      Rgb c = shot.At(x, y);
+      EXPECT_FALSE(c.r > 250 && c.g > 250 && c.b > 250) << x << "," << y;
+    }
+  }
+  void ExpectEndedCleanly(Process& viewer) {
+    auto ended = viewer.Wait(15s);
+    ASSERT_TRUE(ended) << "the viewer is still running";
+    EXPECT_EQ(ended->exit_code, 0);
+    EXPECT_TRUE(x_.FindWindows("Loading Halvorine...").empty());
+  }
+  // A copy of the program folder, to change its files.
+  std::string CopyOfProgram(const TempDir& into) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+      std::filesystem::copy(entry.path(), into.path() / entry.path().filename());
+    return into / "Tavrin.scr";
+  }
+
+  const std::string wine_ = "/usr/bin/wine";
+  std::string folder_;
+  X11Display x_;
+  unsigned long window_ = 0;
+};
+
+TEST_F(WindowsProgram, FirstRunWritesTheDefaultsIntoTheRegistry) {
+  const std::string folder = WinePath(folder_);
+  EXPECT_EQ(Reg("DefaultSet"), "Yes");
+  EXPECT_EQ(Reg("ImageFile0"), folder + "\\Tavrin Ardune1.jpg");
+  EXPECT_EQ(Reg("ImageFile15"), folder + "\\Tavrin Delmory4.jpg");
+  EXPECT_EQ(Reg("ImageFile16"), "");
+  EXPECT_EQ(Reg("MP3File"), folder + "\\Drennow.mp3");
+  // A second start finds them and writes nothing.
+  SetReg("ImageFile0", "C:\\mine.jpg");
+  ASSERT_EQ(Run({"/a"}), 0);
+  EXPECT_EQ(Reg("ImageFile0"), "C:\\mine.jpg");
+}
+
+TEST_F(WindowsProgram, ShowsTheDefaultPanoramaFullScreenUntilAKeyEndsIt) {
+  auto viewer = StartViewer();
+  Picture shot = x_.GrabScreen();
+  shot.Save("/tmp/halvorine-windows-viewer.png");
+  ExpectPanorama(shot);
+  EXPECT_FALSE(x_.PointerVisible()) << "the pointer shows over the viewer";
+  // The device's largest texture, as far as the viewer offers it.
+  EXPECT_EQ(Reg("MaxImageResolutionWidth"), "4096");
+  for (const char* key : {"Right", "Left", "p", "p", "Down", "Up"}) {
+    Key(key);
+    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(viewer->Running()) << key << " ended the run";
+  }
+  // The picture goes on turning.
+  Picture before = x_.GrabScreen();
+  std::this_thread::sleep_for(600ms);
+  EXPECT_NE(before.pixels, x_.GrabScreen().pixels) << "the panorama stands still";
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+}
+
+TEST_F(WindowsProgram, PlaysTheMusicIntoTheSoundDeviceAndLoopsIt) {
+  // A one-second tone; the sound device is a file (ALSA's file plugin over
+  // its null device), named in the ALSA settings of a home of this run's own.
+  TempDir dir;
+  Capture("cd '" + dir.path().string() +
+          "' && sox -q -n -r 44100 -c 2 tone.wav synth 1 sine 440 && lame --quiet tone.wav tone.mp3");
+  ASSERT_TRUE(std::filesystem::exists(dir / "tone.mp3"));
+  const std::string heard = dir / "heard.raw";
+  std::ofstream(dir / ".asoundrc") << "pcm.!default { type file slave.pcm \"null\" file \"" << heard
+                                   << "\" format \"raw\" }\n";
+  SetReg("MP3File", WinePath(dir / "tone.mp3"));
+  auto viewer = StartViewer("", {"HOME=" + dir.path().string()});
+  std::this_thread::sleep_for(2500ms);
+  const auto early = std::filesystem::file_size(heard);
+  std::this_thread::sleep_for(2000ms);
+  const std::string sound = ReadFileBytes(heard);
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+  // The null device takes sound faster than it plays, with silence between
+  // what the player gives it: what counts is sound, not silence, written
+  // more than two seconds into a one-second track. It started again.
+  ASSERT_GT(early, 0u) << "nothing was played";
+  EXPECT_NE(sound.substr(0, early).find_first_not_of('\0'), std::string::npos) << "silence from the start";
+  ASSERT_GT(sound.size(), early) << "the sound stopped";
+  EXPECT_NE(sound.find_first_not_of('\0', early), std::string::npos) << "silence: the music did not loop";
+}
+
+TEST_F(WindowsProgram, TheSettingsDialogShowsItsLayoutAndWritesWhatIsChanged) {
+  Process dialog(Command({"/c"}));
+  unsigned long window = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto found = x_.FindWindows("Halvorine Settings");
+        if (!found.empty()) window = found.front();
+        return window != 0;
+      },
+      40s));
+  std::this_thread::sleep_for(1500ms);
+  int width = 0, height = 0, left = 0, top = 0;
+  ASSERT_TRUE(x_.WindowSize(window, &width, &height));
+  ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
+  // 11730 x 6975 twips at 15 twips to the pixel.
+  EXPECT_EQ(width, 782);
+  EXPECT_EQ(height, 465);
+  Picture shot = x_.Grab(window);
+  shot.Save("/tmp/halvorine-windows-dialog.png");
+  auto at = [&](int x_twips, int y_twips) { return shot.At(x_twips / 15, y_twips / 15); };
+  auto is = [](Rgb c, int r, int g, int b) { return std::abs(c.r - r) < 8 && std::abs(c.g - g) < 8 && std::abs(c.b - b) < 8; };
+  EXPECT_TRUE(is(at(7300, 4700), 128, 0, 128)) << "the key help's purple header";
+  EXPECT_TRUE(is(at(60, 2200), 224, 224, 224)) << "the form's grey";
+  EXPECT_TRUE(is(at(11400, 3400), 255, 255, 255)) << "inside the white resolution frame";
+  EXPECT_TRUE(is(at(7300, 5900), 192, 192, 192)) << "the key help's grey";
+  std::set<std::uint32_t> banner;
+  for (int y = 10; y < 120; ++y)
+    for (int x = 10; x < 470; ++x) banner.insert(shot.pixels[static_cast<std::size_t>(y) * shot.width + x]);
+  EXPECT_GT(banner.size(), 300u) << "the banner picture";
+
+  // Box 21 (sixth row, second column): typed into, then left with Tab.
+  auto click = [&](int x_twips, int y_twips, int clicks = 1) {
+    Capture("xdotool mousemove " + std::to_string(left + x_twips / 15) + " " + std::to_string(top + y_twips / 15) +
+            " click --repeat " + std::to_string(clicks) + " --delay 80 1");
+    std::this_thread::sleep_for(300ms);
+  };
+  click(1320 + 1440 + 600, 3000 + 360 * 5 + 140);
+  Capture("xdotool type --delay 30 'C:\\Pictures\\lake.jpg'");
+  Capture("xdotool key Tab");
+  EXPECT_TRUE(WaitFor([&] { return Reg("ImageFile21") == "C:\\Pictures\\lake.jpg"; }, 5s)) << Reg("ImageFile21");
+  // The Maximum option: written when chosen.
+  click(7200 + 3240 + 300, 2880 + 240 + 120);
+  EXPECT_TRUE(WaitFor([&] { return Reg("ImageResolution") == "2"; }, 5s)) << Reg("ImageResolution");
+  // Close ends the program.
+  click(9960 + 780, 6360 + 180);
+  auto ended = dialog.Wait(15s);
+  ASSERT_TRUE(ended) << "the dialog is still open";
+  EXPECT_EQ(ended->exit_code, 0);
+}
+
+TEST_F(WindowsProgram, ThePreviewIsAChildOfTheHostsWindowAndEndsWithIt) {
+  TempDir dir;
+  const std::string report = dir / "report.txt";
+  Process host({wine_, WindowsBuild() + "/tests/preview_host.exe", WinePath(report), "6000"});
+  std::string hwnd;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        std::string text = ReadFileBytes(report);
+        if (text.rfind("host ", 0) != 0 || text.find('\n') == std::string::npos) return false;
+        hwnd = text.substr(5, text.find('\n') - 5);
+        return true;
+      },
+      40s));
+  Process preview(Command({"/p", hwnd}));
+  auto reported = host.Wait(60s);
+  ASSERT_TRUE(reported);
+  const std::string text = ReadFileBytes(report);
+  EXPECT_NE(text.find("child HalvorinePreview child-style=1 size=152x112 visible=1"), std::string::npos) << text;
+  EXPECT_NE(text.find("client 152x112"), std::string::npos) << text;
+  // The host's window is gone: so is the preview.
+  auto ended = preview.Wait(15s);
+  ASSERT_TRUE(ended) << "the preview outlived its host";
+  EXPECT_EQ(ended->exit_code, 0);
+}
+
+TEST_F(WindowsProgram, BadFilesAreHandledAsOnLinux) {
+  TempDir dir;
+  const std::string program = CopyOfProgram(dir);
+  std::ofstream(dir / "garbage.jpg", std::ios::binary) << std::string(5000, '\x5A');
+  std::ofstream(dir / "broken.mp3", std::ios::binary) << std::string("ID3\x04", 4) << std::string(3000, '\x11');
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool panorama;
+  };
+  const Case cases[] = {
+      {"an undecodable picture (a dark quarter)", [&] { SetReg("ImageFile0", WinePath(dir / "garbage.jpg")); }, true},
+      {"a broken MP3 (no music)", [&] { SetReg("MP3File", WinePath(dir / "broken.mp3")); }, true},
+      {"no mesh (a plain white screen)", [&] { std::filesystem::remove(dir / "Cylinder.x"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    auto viewer = StartViewer(program);
+    ASSERT_TRUE(viewer->Running()) << "it ended";
+    Picture shot = x_.GrabScreen();
+    if (c.panorama) {
+      ExpectPanorama(shot);
+    } else {
+      Rgb middle = shot.At(shot.width / 2, shot.height / 2);
+      EXPECT_TRUE(middle.r > 250 && middle.g > 250 && middle.b > 250) << "no mesh: a white screen";
+    }
+    Key("Escape");
+    ExpectEndedCleanly(*viewer);
+  }
+}
+
+}  // namespace
+}  // namespace halvorine::test
