@@ -12,3 +12,9 @@ bash "$root/tools/windows_deps.sh" "$deps"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DHALVORINE_WINDOWS_DEPS="$deps" -DCMAKE_PREFIX_PATH="$deps" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$build"
+# The folder to hand out: the program and its data files, as a zip.
+rm -rf "$build/Halvorine" "$build/Halvorine-Windows.zip"
+cp -r "$build/program" "$build/Halvorine"
+(cd "$build" && cmake -E tar cf Halvorine-Windows.zip --format=zip -- Halvorine)
+rm -rf "$build/Halvorine"
+echo "Windows program: $build/program/Tavrin.scr; to hand out: $build/Halvorine-Windows.zip"
