@@ -32,8 +32,15 @@ std::int32_t ReadTypedValue(HKey key, const std::string& name, SettingValue& val
   std::int32_t status = Store().QueryValue(key, name, &type, nullptr, &size);
   if (status != 0) return status;
   if (type == kRegSz) {
-    std::vector<std::uint8_t> buffer(size, 0);
-    status = Store().QueryValue(key, name, &type, buffer.data(), &size);
+    std::vector<std::uint8_t> buffer;
+    // Another instance may write a longer text between asking the size and
+    // reading: then the store answers "more data" with the new size, and
+    // the text is read again at that size.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      buffer.assign(size, 0);
+      status = Store().QueryValue(key, name, &type, buffer.data(), &size);
+      if (status != platform::kErrorMoreData) break;
+    }
     if (status == 0)
       value = SettingValue(std::string(buffer.begin(), buffer.begin() + size));
     else

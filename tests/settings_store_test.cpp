@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -136,6 +137,43 @@ TEST_F(SettingsStore, ValuesOutliveTheConnection) {
   CreateKeyAndWrite("ImageFile3", "/pictures/a b.jpg");
   Reconnect();
   EXPECT_EQ(Raw("ImageFile3"), std::string("/pictures/a b.jpg\0", 18));
+}
+
+// A store in which another instance writes a longer text between a
+// reader's size query and its read, as two instances sharing the key can.
+class GrowingBetweenCalls final : public platform::Registry {
+ public:
+  platform::RegStatus OpenKey(HKey, const std::string&, HKey* key) override {
+    *key = 0x100;
+    return 0;
+  }
+  platform::RegStatus CreateKey(HKey root, const std::string& path, HKey* key) override { return OpenKey(root, path, key); }
+  platform::RegStatus QueryValue(HKey, const std::string&, std::int32_t* type, std::uint8_t* data,
+                                 std::uint32_t* size) override {
+    const std::string& text = data ? longer_ : shorter_;  // the write lands between the two calls
+    *type = platform::kRegSz;
+    if (data && *size < text.size()) {
+      *size = static_cast<std::uint32_t>(text.size());
+      return platform::kErrorMoreData;
+    }
+    if (data) std::memcpy(data, text.data(), text.size());
+    *size = static_cast<std::uint32_t>(text.size());
+    return 0;
+  }
+  platform::RegStatus SetValue(HKey, const std::string&, std::int32_t, const std::uint8_t*, std::uint32_t) override {
+    return 0;
+  }
+  platform::RegStatus CloseKey(HKey) override { return 0; }
+
+ private:
+  const std::string shorter_{"A9\0", 3}, longer_{"B10\0", 4};
+};
+
+TEST(SettingsStoreSharing, ATextWrittenLongerWhileItIsReadIsReadWhole) {
+  GrowingBetweenCalls store;
+  platform::SetUserRegistryForTesting(&store);
+  EXPECT_EQ(ReadSettingText("Shared"), "B10");
+  platform::SetUserRegistryForTesting(nullptr);
 }
 
 TEST_F(SettingsStore, TwoProcessesWritingAndReadingAtOnceLoseNothing) {
