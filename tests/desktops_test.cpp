@@ -13,6 +13,7 @@
 #include "support/Process.h"
 #include "support/StoreFixture.h"
 #include "support/VirtualDisplay.h"
+#include "support/Viewing.h"
 #include "support/X11.h"
 
 namespace halvorine::test {
@@ -48,20 +49,8 @@ class Desktops : public StoreFixture {
   std::unique_ptr<Process> StartViewer(X11Display& x, int width, int height,
                                        const std::vector<std::string>& environment = {}) {
     auto viewer = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/S"}, environment);
-    bool covering = WaitFor(
-        [&] {
-          for (unsigned long w : x.FindWindows("Loading Halvorine...")) {
-            int ww = 0, wh = 0, wx = -1, wy = -1;
-            if (x.WindowSize(w, &ww, &wh) && x.WindowPosition(w, &wx, &wy) && ww == width && wh == height &&
-                wx == 0 && wy == 0) {
-              window_ = w;
-              return true;
-            }
-          }
-          return false;
-        },
-        20s);
-    EXPECT_TRUE(covering) << "the viewer did not cover " << width << " x " << height;
+    window_ = WaitForViewerCovering(x, width, height, 20s);
+    EXPECT_NE(window_, 0u) << "the viewer did not cover " << width << " x " << height;
     std::this_thread::sleep_for(800ms);  // a few frames
     return viewer;
   }

@@ -14,6 +14,7 @@
 
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/Viewing.h"
 #include "support/X11.h"
 
 namespace halvorine::test {
@@ -79,33 +80,13 @@ class WindowsProgram : public ::testing::Test {
   // Starts /S and waits until its window covers the screen.
   std::unique_ptr<Process> StartViewer(const std::string& program = "", const std::vector<std::string>& environment = {}) {
     auto viewer = std::make_unique<Process>(Command({"/S"}, program), environment);
-    bool covering = WaitFor(
-        [&] {
-          for (unsigned long w : x_.FindWindows("Loading Halvorine...")) {
-            int width = 0, height = 0;
-            if (x_.WindowSize(w, &width, &height) && width == x_.ScreenWidth() && height == x_.ScreenHeight()) {
-              window_ = w;
-              return true;
-            }
-          }
-          return false;
-        },
-        40s);
-    EXPECT_TRUE(covering) << "the viewer did not cover the screen";
+    window_ = WaitForViewerCovering(x_, x_.ScreenWidth(), x_.ScreenHeight(), 40s);
+    EXPECT_NE(window_, 0u) << "the viewer did not cover the screen";
     std::this_thread::sleep_for(1500ms);  // the first frames
     return viewer;
   }
   void Key(const std::string& key) {
     Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key " + key);
-  }
-  // A panorama, not the white background: many colours, none of the corners white.
-  static void ExpectPanorama(const Picture& shot) {
-    std::set<std::uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
-    EXPECT_GT(colours.size(), 500u);
-    for (auto [x, y] : {std::pair{0, 0}, {shot.width - 1, 0}, {0, shot.height - 1}, {shot.width - 1, shot.height - 1}}) {
-      Rgb c = shot.At(x, y);
-      EXPECT_FALSE(c.r > 250 && c.g > 250 && c.b > 250) << x << "," << y;
-    }
   }
   void ExpectEndedCleanly(Process& viewer) {
     auto ended = viewer.Wait(15s);

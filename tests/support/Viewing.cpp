@@ -1,0 +1,38 @@
+#include "support/Viewing.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/Process.h"
+
+namespace halvorine::test {
+
+unsigned long WaitForViewerCovering(X11Display& x, int width, int height, std::chrono::milliseconds timeout) {
+  unsigned long found = 0;
+  WaitFor(
+      [&] {
+        for (unsigned long w : x.FindWindows("Loading Halvorine...")) {
+          int ww = 0, wh = 0, wx = -1, wy = -1;
+          if (x.WindowSize(w, &ww, &wh) && x.WindowPosition(w, &wx, &wy) && ww == width && wh == height && wx == 0 &&
+              wy == 0) {
+            found = w;
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+  return found;
+}
+
+void ExpectPanorama(const Picture& shot) {
+  std::set<std::uint32_t> colours(shot.pixels.begin(), shot.pixels.end());
+  EXPECT_GT(colours.size(), 500u);
+  for (auto [x, y] : {std::pair{0, 0}, {shot.width - 1, 0}, {0, shot.height - 1}, {shot.width - 1, shot.height - 1}}) {
+    Rgb c = shot.At(x, y);
+    EXPECT_FALSE(c.r > 250 && c.g > 250 && c.b > 250) << x << "," << y;
+  }
+}
+
+}  // namespace halvorine::test
