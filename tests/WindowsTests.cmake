@@ -28,6 +28,7 @@ halvorine_windows_test(graphics_test SOURCES graphics_test.cpp LIBS halvorine_pl
 halvorine_windows_test(preparation_test SOURCES preparation_test.cpp LIBS halvorine_platform)
 halvorine_windows_test(startup_test SOURCES startup_test.cpp lenient_number_test.cpp LIBS halvorine_startup)
 halvorine_windows_test(viewer_test SOURCES viewer_test.cpp LIBS halvorine_viewer)
+halvorine_windows_test(panorama_import_test SOURCES panorama_import_test.cpp LIBS halvorine_startup)
 halvorine_windows_test(registry_store_test SOURCES windows/registry_store_test.cpp LIBS halvorine_settings)
 halvorine_windows_test(command_line_test SOURCES windows/command_line_test.cpp LIBS halvorine_windows)
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace halvorine::platform {
@@ -27,6 +28,24 @@ bool FileExists(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+}
+
+NewFile WriteNewFile(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return GetLastError() == ERROR_FILE_EXISTS ? NewFile::kExists : NewFile::kFailed;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                  written == bytes.size();
+  CloseHandle(file);
+  if (!ok) DeleteFileA(path.c_str());
+  return ok ? NewFile::kMade : NewFile::kFailed;
+}
+
+std::string UserPanoramaFolder() {
+  const char* local = std::getenv("LOCALAPPDATA");
+  std::string base = local && *local ? local : ProgramFolder();
+  return base + "\\Halvorine\\Panoramas";
 }
 
 }  // namespace halvorine::platform

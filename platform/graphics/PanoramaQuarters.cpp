@@ -1,0 +1,131 @@
+#include "platform/graphics/PanoramaQuarters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace halvorine::d3d {
+namespace {
+
+// A photo sphere is 2:1 within 2 % (0.04 of the ratio: one 25th of the height).
+constexpr long long kSphereToleranceDivisor = 25;
+
+std::uint8_t* PixelAt(Image& image, int x, int y) {
+  return &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4];
+}
+const std::uint8_t* PixelAt(const Image& image, int x, int y) {
+  return &image.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) + static_cast<std::size_t>(x)) * 4];
+}
+
+Image Blank(int width, int height) {
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  return image;
+}
+
+// The mean colour of one row, opaque.
+std::array<std::uint8_t, 4> MeanOfRow(const Image& image, int y) {
+  std::array<std::uint64_t, 3> sum{};
+  for (int x = 0; x < image.width; ++x)
+    for (int c = 0; c < 3; ++c) sum[static_cast<std::size_t>(c)] += PixelAt(image, x, y)[c];
+  std::array<std::uint8_t, 4> mean{0, 0, 0, 255};
+  for (int c = 0; c < 3; ++c)
+    mean[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>((sum[static_cast<std::size_t>(c)] + image.width / 2) / image.width);
+  return mean;
+}
+
+// A strip: scaled so that its width is four quarters, then cut; each
+// quarter keeps the middle band or is padded above and below.
+std::array<Image, 4> CutStrip(const Image& photo, int side) {
+  const int height = std::max(1, static_cast<int>(std::lround(static_cast<double>(photo.height) * 4 * side / photo.width)));
+  const Image strip = Resample(photo, 4 * side, height);
+  std::array<std::uint8_t, 4> above{}, below{};
+  if (height < side) above = MeanOfRow(strip, 0), below = MeanOfRow(strip, height - 1);
+  const int first = height > side ? (height - side) / 2 : 0;  // the band's first row of the strip
+  const int offset = height < side ? (side - height) / 2 : 0;  // the strip's first row in the quarter
+  std::array<Image, 4> quarters;
+  for (int k = 0; k < 4; ++k) {
+    Image q = Blank(side, side);
+    for (int y = 0; y < side; ++y) {
+      const int from = y - offset + first;
+      std::uint8_t* to = PixelAt(q, 0, y);
+      if (from < 0 || from >= height) {
+        const auto& fill = from < 0 ? above : below;
+        for (int x = 0; x < side; ++x) std::copy(fill.begin(), fill.end(), to + static_cast<std::size_t>(x) * 4);
+      } else {
+        const std::uint8_t* row = PixelAt(strip, k * side, from);
+        std::copy(row, row + static_cast<std::size_t>(side) * 4, to);
+      }
+    }
+    quarters[static_cast<std::size_t>(k)] = std::move(q);
+  }
+  return quarters;
+}
+
+// The photo's colour at (x, y) in pixel-centre coordinates: bilinear, round
+// the sphere horizontally, clamped at the poles.
+void Sample(const Image& photo, double x, double y, std::uint8_t* out) {
+  y = std::clamp(y, 0.0, static_cast<double>(photo.height - 1));
+  const double fx = std::floor(x), fy = std::floor(y);
+  const double ax = x - fx, ay = y - fy;
+  auto column = [&](double c) {
+    long long i = static_cast<long long>(c) % photo.width;
+    return static_cast<int>(i < 0 ? i + photo.width : i);
+  };
+  const int x0 = column(fx), x1 = column(fx + 1);
+  const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, photo.height - 1);
+  const std::uint8_t *a = PixelAt(photo, x0, y0), *b = PixelAt(photo, x1, y0);
+  const std::uint8_t *c = PixelAt(photo, x0, y1), *d = PixelAt(photo, x1, y1);
+  for (int i = 0; i < 3; ++i) {
+    const double top = a[i] + (b[i] - a[i]) * ax, bottom = c[i] + (d[i] - c[i]) * ax;
+    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(top + (bottom - top) * ay), 0L, 255L));
+  }
+  out[3] = 255;
+}
+
+// A photo sphere re-projected onto the wall: column u of quarter k is
+// heading 90(k + u); row v (0 at the top) is height (pi/2)(1 - v) on the
+// wall, seen from the axis at mid-height: elevation atan(h - pi/4).
+std::array<Image, 4> ProjectSphere(const Image& photo, int side) {
+  using std::numbers::pi;
+  std::array<Image, 4> quarters;
+  std::vector<double> source_row(static_cast<std::size_t>(side));
+  for (int j = 0; j < side; ++j) {
+    const double v = (j + 0.5) / side;
+    const double elevation = std::atan(pi / 2 * (1 - v) - pi / 4);
+    source_row[static_cast<std::size_t>(j)] = (0.5 - elevation / pi) * photo.height - 0.5;
+  }
+  for (int k = 0; k < 4; ++k) {
+    Image q = Blank(side, side);
+    for (int i = 0; i < side; ++i) {
+      const double u = (i + 0.5) / side;
+      const double x = (k + u) / 4 * photo.width - 0.5;
+      for (int j = 0; j < side; ++j) Sample(photo, x, source_row[static_cast<std::size_t>(j)], PixelAt(q, i, j));
+    }
+    quarters[static_cast<std::size_t>(k)] = std::move(q);
+  }
+  return quarters;
+}
+
+}  // namespace
+
+WidePhoto KindOfWidePhoto(int width, int height) {
+  if (width <= 0 || height <= 0) return WidePhoto::kTooNarrow;
+  // In whole numbers: |width / height - 2| <= 2 % of 2 is |width - 2 height| * 25 <= height.
+  const long long w = width, h = height;
+  if (std::llabs(w - 2 * h) * kSphereToleranceDivisor <= h) return WidePhoto::kSphere;
+  if (w < 2 * h) return WidePhoto::kTooNarrow;
+  return w < 4 * h ? WidePhoto::kTallerThanWall : WidePhoto::kWall;
+}
+
+int QuarterSide(int width, int) { return std::clamp(static_cast<int>(std::lround(width / 4.0)), 1, kLargestQuarter); }
+
+std::array<Image, 4> CutIntoQuarters(const Image& photo) {
+  const int side = QuarterSide(photo.width, photo.height);
+  if (KindOfWidePhoto(photo.width, photo.height) == WidePhoto::kSphere) return ProjectSphere(photo, side);
+  return CutStrip(photo, side);
+}
+
+}  // namespace halvorine::d3d
