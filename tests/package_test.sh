@@ -23,10 +23,11 @@ done
 for path in ./usr/lib/halvorine/Tavrin.scr ./usr/lib/halvorine/Cylinder.x ./usr/lib/halvorine/Drennow.mp3 \
   "./usr/lib/halvorine/Tavrin Delmory4.jpg" ./usr/share/xscreensaver/config/halvorine.xml \
   ./usr/share/applications/halvorine-settings.desktop ./usr/share/icons/hicolor/48x48/apps/halvorine.png \
-  ./usr/share/man/man6/Tavrin.scr.6; do
+  ./usr/share/man/man6/Tavrin.scr.6 ./usr/lib/halvorine/halvorine-import ./usr/share/man/man1/halvorine-import.1; do
   check "contains $path" grep -qF "$path" <<<"$contents"
 done
 check "Tavrin.scr on the path" grep -qF "./usr/bin/Tavrin.scr -> ../lib/halvorine/Tavrin.scr" <<<"$contents"
+check "halvorine-import on the path" grep -qF "./usr/bin/halvorine-import -> ../lib/halvorine/halvorine-import" <<<"$contents"
 check "the xscreensaver hack" grep -qF "./usr/libexec/xscreensaver/halvorine -> ../../lib/halvorine/Tavrin.scr" <<<"$contents"
 check "no build paths or tests inside" bash -c "! grep -qE 'tests/|/work/|build' <<<\"\$0\"" "$contents"
 
@@ -43,4 +44,10 @@ check "it finds its data in its own folder" bash -c \
 check "the xscreensaver description names the hack" grep -q '<screensaver name="halvorine"' "$root/usr/share/xscreensaver/config/halvorine.xml"
 check "the menu entry opens the settings" grep -qx 'Exec=Tavrin.scr /C' "$root/usr/share/applications/halvorine-settings.desktop"
 check "the manual page reads" bash -c "man -l '$root/usr/share/man/man6/Tavrin.scr.6' 2>/dev/null | grep -q XSCREENSAVER_WINDOW || grep -q XSCREENSAVER_WINDOW '$root/usr/share/man/man6/Tavrin.scr.6'"
+# The importer makes a wide photo into panorama 2 of the installed program's settings.
+convert -size 400x100 gradient:blue-green "$work/strip.jpg"
+check "the installed importer makes a panorama" bash -c \
+  "XDG_DATA_HOME='$work/data' '$root/usr/bin/halvorine-import' '$work/strip.jpg' 2 | grep -qxF '$work/data/halvorine/panoramas/strip quarter 1.jpg'"
+check "and points the settings at it" bash -c \
+  "sqlite3 '$XDG_CONFIG_HOME/halvorine/registry.db' \"select cast(data as text) from registry_values where name='ImageFile4'\" | grep -qF '$work/data/halvorine/panoramas/strip quarter 1.jpg'"
 finish
