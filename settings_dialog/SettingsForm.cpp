@@ -3,6 +3,7 @@
 #include "ProductInfo.h"
 #include "platform/Registry.h"
 #include "settings/SettingsSchema.h"
+#include "settings_dialog/PanoramaImport.h"
 #include "settings_dialog/modHTMLLink.h"
 
 namespace halvorine {
@@ -38,6 +39,18 @@ void SettingsForm::ChooseFileFor(int box, Picker picker) {
 }
 
 void SettingsForm::txtImageFile_DblClick(std::int16_t index) { ChooseFileFor(index, Picker::kPicture); }
+
+void SettingsForm::lblPanorama_DblClick(std::int16_t row) {
+  std::optional<std::string> chosen = controls_.ChooseFile(TextsFor(Picker::kWidePhoto));
+  if (!chosen || chosen->empty()) return;  // cancelled: nothing changes
+  ImportedPanorama imported = ImportWidePhoto(*chosen, row, controls_.PanoramaFolder());
+  if (!imported.error.empty()) {
+    controls_.ShowRefusal(imported.error, "Panorama Picture");
+    return;
+  }
+  // Written by the import, as if the four files had been chosen and left.
+  for (int k = 0; k < 4; ++k) controls_.SetBoxText(4 * row + k, imported.paths[static_cast<std::size_t>(k)]);
+}
 
 void SettingsForm::txtMP3FileName_DblClick() { ChooseFileFor(kMusicBox, Picker::kMusic); }
 

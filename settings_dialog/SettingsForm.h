@@ -33,6 +33,8 @@ class SettingsFormControls {
   // A message box with the critical icon.
   virtual void ShowRefusal(const std::string& text, const std::string& title) = 0;
   virtual void CloseForm() = 0;
+  // Where imported panoramas are saved.
+  virtual std::string PanoramaFolder() = 0;
 };
 
 class SettingsForm {
@@ -41,6 +43,8 @@ class SettingsForm {
 
   void Form_Load();
   void txtImageFile_DblClick(std::int16_t index);
+  // A panorama row's label: one wide photo made into the row's four pictures.
+  void lblPanorama_DblClick(std::int16_t row);
   void txtImageFile_LostFocus(std::int16_t index);
   void txtMP3FileName_DblClick();
   void txtMP3FileName_LostFocus();

@@ -36,7 +36,7 @@ std::vector<ControlLayout> MakeControls() {
     // Rows 1 to 5 are labels 0 to 4; rows 6 to 10 are labels 17 down to 13.
     int index = r < 5 ? r : 17 - (r - 5);
     c.push_back(C(K::kLabel, "lblPanorama_" + std::to_string(index), "Panorama " + std::to_string(r + 1),
-                 {120, 3060 + 360 * r, r == 9 ? 1215 : 1095, 255}, F::kDefaultBold, A::kLeft));
+                 {120, 3060 + 360 * r, r == 9 ? 1215 : 1095, 255}, F::kDefaultBold, A::kLeft, kPanoramaRowToolTip, r));
   }
   c.push_back(C(K::kLabel, "lblPanorama_12",
                "Each image is placed on each quarter of the rotating cylinder (panorama).", {1320, 6600, 5655, 255},

@@ -46,10 +46,16 @@ struct ControlLayout {
   FontStyle font = FontStyle::kDefault;
   Alignment alignment = Alignment::kLeft;
   std::string tool_tip;
-  int index = -1;  // the element of a control array: box 0-39, option 0-2, key help 0-1
+  // The element of a control array: box 0-39, option 0-2, key help 0-1; a
+  // panorama row's label: its row, 0-9.
+  int index = -1;
 };
 
 inline constexpr const char* kSettingsCaption = "Halvorine Settings";
+// A panorama row's label ("Panorama 1" to "Panorama 10", index 0 to 9) takes
+// a double-click: one wide photo made into that row's four pictures.
+inline constexpr const char* kPanoramaRowToolTip =
+    "Double-click to make one wide photo that goes all the way round (360 degrees) into this panorama";
 inline constexpr TwipRect kSettingsClientArea{0, 0, 11730, 6975};
 
 // Colours, 0xRRGGBB.

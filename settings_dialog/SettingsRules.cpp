@@ -14,6 +14,8 @@ PickerTexts TextsFor(Picker picker) {
   if (picker == Picker::kPicture)
     return {"Image Files (*.jpg;*.bmp)", "*.jpg *.bmp", "Open JPG or BMP File...",
             "Only files with extension jpg or bmp are supported"};
+  if (picker == Picker::kWidePhoto)
+    return {"Pictures (*.jpg;*.jpeg;*.bmp)", "*.jpg *.jpeg *.bmp", "Open Panorama Picture...", ""};
   return {"MP3 Files (*.mp3)", "*.mp3", "Open MP3 File...", "Only files with extension mp3 are supported"};
 }
 
@@ -21,6 +23,7 @@ bool ExtensionAccepted(const std::string& file, Picker picker) {
   std::string ending = file.size() > 3 ? file.substr(file.size() - 3) : file;
   std::transform(ending.begin(), ending.end(), ending.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (picker == Picker::kWidePhoto) return true;  // the content decides
   if (picker == Picker::kPicture) return ending == "jpg" || ending == "bmp";
   return ending == "mp3";
 }

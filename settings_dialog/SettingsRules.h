@@ -7,7 +7,9 @@
 
 namespace halvorine {
 
-enum class Picker { kPicture, kMusic };
+// The wide-photo picker (a panorama from one photo) takes every picture
+// format; it has no extension rule.
+enum class Picker { kPicture, kMusic, kWidePhoto };
 
 struct PickerTexts {
   std::string filter_name;  // "Image Files (*.jpg;*.bmp)"

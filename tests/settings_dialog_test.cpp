@@ -12,12 +12,15 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
+#include <filesystem>
 #include <memory>
 
 #include "platform/WebBrowser.h"
 #include "platform/linux/desktop/QtApplication.h"
+#include "settings_dialog/SettingsLayout.h"
 #include "settings_dialog/SettingsRules.h"
 #include "platform/linux/desktop/frmSettings.h"
+#include "support/Process.h"
 #include "support/StoreFixture.h"
 
 namespace halvorine::test {
@@ -273,6 +276,45 @@ TEST_F(SettingsDialog, OnlyAcceptedFileTypesGoIntoABox) {
     }
     EXPECT_FALSE(Exists(c.music ? kMP3File : "ImageFile5")) << "a double-click writes nothing";
   }
+}
+
+TEST_F(SettingsDialog, ADoubleClickOnAPanoramasLabelMakesOneWidePhotoIntoIt) {
+  TempDir data;
+  ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  // A 4:1 strip and a photo too narrow for a panorama.
+  const std::string strip = data / "harbour.jpg", narrow = data / "tower.jpg";
+  Capture("convert -size 800x200 gradient:navy-gold '" + strip + "'");
+  Capture("convert -size 300x200 gradient:navy-gold '" + narrow + "'");
+  Open();
+  EXPECT_EQ(Find<QLabel>("lblPanorama_2")->toolTip().toStdString(), kPanoramaRowToolTip);
+  for (int k = 0; k < 4; ++k) Box(8 + k)->setText("before");
+  std::vector<std::string> titles, refusals;
+  std::string chosen = narrow;
+  dialog_->choose_file = [&](const PickerTexts& texts) -> std::optional<std::string> {
+    titles.push_back(texts.title);
+    return chosen;
+  };
+  dialog_->show_refusal = [&](const std::string& text, const std::string& title) { refusals.push_back(title + ": " + text); };
+
+  // "Panorama 3": boxes 8 to 11. Too narrow first: a message, nothing changed.
+  QTest::mouseDClick(Find<QLabel>("lblPanorama_2"), Qt::LeftButton);
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_NE(refusals[0].find("all the way round"), std::string::npos) << refusals[0];
+  EXPECT_EQ(Box(8)->text(), "before");
+  EXPECT_FALSE(Exists("ImageFile8"));
+
+  chosen = strip;
+  QTest::mouseDClick(Find<QLabel>("lblPanorama_2"), Qt::LeftButton);
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[1], "Open Panorama Picture...");
+  EXPECT_EQ(refusals.size(), 1u);
+  for (int k = 0; k < 4; ++k) {
+    const std::string path = data / ("halvorine/panoramas/harbour quarter " + std::to_string(k + 1) + ".jpg");
+    EXPECT_EQ(Box(8 + k)->text().toStdString(), path);
+    EXPECT_EQ(Text("ImageFile" + std::to_string(8 + k)), path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+  }
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(SettingsDialog, CloseWritesTheFocusedBoxFirst) {

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 #include <utility>
 
+#include "platform/ProgramFolder.h"
 #include "platform/linux/desktop/StoredText.h"
 
 namespace halvorine {
@@ -60,6 +61,18 @@ class FileBox final : public QLineEdit {
     QLineEdit::focusOutEvent(event);
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason && on_lost_focus)
       on_lost_focus();
+  }
+};
+
+// A label that reports its double-clicks (a panorama row's label).
+class RowLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> on_double_click;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent*) override {
+    if (on_double_click) on_double_click();
   }
 };
 
@@ -170,7 +183,14 @@ QWidget* frmSettings::CreateControl(const ControlLayout& layout, QWidget* frame)
     case ControlKind::kLabel:
     case ControlKind::kVersionLabel:
     case ControlKind::kHeader: {
-      auto* label = new QLabel(caption, this);
+      QLabel* label = nullptr;
+      if (layout.kind == ControlKind::kLabel && layout.index >= 0) {
+        auto* row = new RowLabel(caption, this);
+        row->on_double_click = [this, index = static_cast<std::int16_t>(layout.index)] { form_.lblPanorama_DblClick(index); };
+        label = row;
+      } else {
+        label = new QLabel(caption, this);
+      }
       label->setAlignment(AlignmentOf(layout.alignment) | Qt::AlignVCenter);
       if (layout.kind == ControlKind::kVersionLabel) {
         label->setStyleSheet("color: " + Css(kVersionColour) + ";");
@@ -282,6 +302,8 @@ void frmSettings::SetOptionToolTip(int option, const std::string& text) {
 void frmSettings::SetVersionText(const std::string& text) { lblVersionNumber_->setText(QString::fromStdString(text)); }
 
 std::string frmSettings::DecimalSeparator() { return QLocale::system().decimalPoint().toStdString(); }
+
+std::string frmSettings::PanoramaFolder() { return platform::UserPanoramaFolder(); }
 
 std::optional<std::string> frmSettings::ChooseFile(const PickerTexts& texts) {
   return choose_file ? choose_file(texts) : std::nullopt;

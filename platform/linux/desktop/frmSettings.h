@@ -40,6 +40,7 @@ class frmSettings final : public QWidget, private SettingsFormControls {
   void SetOptionToolTip(int option, const std::string& text) override;
   void SetVersionText(const std::string& text) override;
   std::string DecimalSeparator() override;
+  std::string PanoramaFolder() override;
   std::optional<std::string> ChooseFile(const PickerTexts& texts) override;
   void ShowRefusal(const std::string& text, const std::string& title) override;
   void CloseForm() override;

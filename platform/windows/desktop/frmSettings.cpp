@@ -8,6 +8,7 @@
 
 #include "settings_dialog/SettingsForm.h"
 #include "settings_dialog/SettingsLayout.h"
+#include "platform/ProgramFolder.h"
 #include "platform/windows/desktop/WinApplication.h"
 
 #include <commctrl.h>
@@ -54,6 +55,7 @@ class Win32Settings final : private SettingsFormControls {
   void SetOptionToolTip(int option, const std::string& text) override;
   void SetVersionText(const std::string& text) override;
   std::string DecimalSeparator() override;
+  std::string PanoramaFolder() override;
   std::optional<std::string> ChooseFile(const PickerTexts& texts) override;
   void ShowRefusal(const std::string& text, const std::string& title) override;
   void CloseForm() override;
@@ -65,6 +67,7 @@ class Win32Settings final : private SettingsFormControls {
   std::array<HWND, 3> options_{};
   int checked_option_ = -1;
   std::map<HWND, ControlKind> kinds_;
+  std::map<HWND, int> rows_;  // the panorama rows' labels
   std::map<FontStyle, HFONT> fonts_;
   std::map<std::string, HWND> by_name_;
   HBRUSH form_brush_ = nullptr, white_brush_ = nullptr, header_brush_ = nullptr, key_help_brush_ = nullptr;
@@ -186,7 +189,9 @@ HWND Win32Settings::CreateControl(const ControlLayout& layout, const TwipRect& f
     }
     case ControlKind::kLabel:
     case ControlKind::kVersionLabel: {
-      HWND label = make("STATIC", layout.caption, align | SS_CENTERIMAGE | SS_NOPREFIX);
+      const bool row = layout.kind == ControlKind::kLabel && layout.index >= 0;
+      HWND label = make("STATIC", layout.caption, align | SS_CENTERIMAGE | SS_NOPREFIX | (row ? SS_NOTIFY : 0));
+      if (row) rows_[label] = layout.index;
       if (layout.kind == ControlKind::kVersionLabel) version_ = label;
       return label;
     }
@@ -311,6 +316,8 @@ LRESULT Win32Settings::Handle(UINT message, WPARAM w, LPARAM l) {
           }
       } else if (kind->second == ControlKind::kButton && code == BN_CLICKED) {
         form_.cmdClose_Click();
+      } else if (kind->second == ControlKind::kLabel && code == STN_DBLCLK && rows_.count(control)) {
+        form_.lblPanorama_DblClick(static_cast<std::int16_t>(rows_[control]));
       } else if (kind->second == ControlKind::kLink && code == STN_CLICKED) {
         if (control == by_name_.at("lblHTMLLink")) form_.lblHTMLLink_Click();
         if (control == by_name_.at("lblHelp")) form_.lblHelp_Click();
@@ -409,6 +416,8 @@ std::string Win32Settings::DecimalSeparator() {
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator) <= 1) return ".";
   return separator;
 }
+
+std::string Win32Settings::PanoramaFolder() { return platform::UserPanoramaFolder(); }
 
 std::optional<std::string> Win32Settings::ChooseFile(const PickerTexts& texts) {
   // The common dialog's notation: description, NUL, patterns with ";", NUL NUL.
