@@ -28,6 +28,21 @@ for orient in TopRight BottomRight BottomLeft LeftTop RightTop RightBottom LeftB
 done
 # An EXIF block whose first directory lies at 0xFFFFFFFE: wraps in 32 bits.
 { printf '\377\330\377\341\000\024Exif\000\000MM\000\052\377\377\377\376\000\000\000\000'; tail -c +3 baseline.jpg; } > exif-wrap.jpg
+# The other formats read by their content.
+convert quad.ppm PNG24:quad.png
+convert quad.ppm -depth 16 PNG48:quad16.png
+convert quad.ppm -type Palette PNG8:palette.png
+convert quad.ppm -interlace PNG interlaced.png
+convert quad.ppm -alpha set -channel A -evaluate set 50% PNG32:alpha.png
+cwebp -quiet -q 80 quad.png -o lossy.webp
+cwebp -quiet -lossless quad.png -o lossless.webp
+cwebp -quiet -q 80 alpha.png -o alpha.webp
+convert quad.ppm -colorspace Gray PGM:gray.pgm
+convert quad.ppm -depth 16 PPM:quad16.ppm
+convert quad.ppm -type TrueColor -compress None -orient TopLeft plain.tga
+convert quad.ppm -flip -type TrueColor -compress RLE -orient BottomLeft rle.tga
+convert quad.ppm -type Palette -compress RLE -orient TopLeft palette-rle.tga
+convert quad.ppm -colorspace Gray -compress None -orient TopLeft gray.tga
 convert quad.ppm -type TrueColor BMP3:bgr24.bmp
 convert quad.ppm -type TrueColor BMP:v5.bmp
 convert quad.ppm -type TrueColor BMP2:core.bmp

@@ -1,5 +1,6 @@
-// Picture decoding from bytes (JPEG and BMP), the way the viewer asks for
-// textures: straight to a size, shrinking and enlarging.
+// Picture decoding from bytes (JPEG, BMP, PNG, WebP, PGM/PPM, TGA: the
+// content decides), the way the viewer asks for textures: straight to a
+// size, shrinking and enlarging.
 #include <cstddef>
 #include <cstdint>
 #include <string>

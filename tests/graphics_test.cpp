@@ -2,6 +2,7 @@
 // picture decoding, resampling and mip levels on files made by Debian's
 // tools (ImageMagick, libjpeg-turbo's cjpeg) and by hand.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -283,6 +284,31 @@ const Pictures& ThePictures() {
   return pictures;
 }
 
+// A PNG whose header claims width x height (its checksum made to match).
+std::string PngClaiming(std::string png, std::uint32_t width, std::uint32_t height) {
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  put(29, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+  return png;
+}
+// A lossless WebP whose header claims width x height.
+std::string WebpClaiming(std::string webp, std::uint32_t width, std::uint32_t height) {
+  // VP8L: 14 bits of width - 1, 14 of height - 1, after the signature byte at 21.
+  const std::uint32_t bits = ((width - 1) & 0x3FFF) | ((height - 1) & 0x3FFF) << 14 |
+                             (static_cast<std::uint32_t>(static_cast<unsigned char>(webp[24])) & 0xF0) << 24;
+  for (int i = 0; i < 4; ++i) webp[21 + i] = static_cast<char>(bits >> (8 * i));
+  return webp;
+}
+// A TGA whose header claims width x height.
+std::string TgaClaiming(std::string tga, int width, int height) {
+  tga[12] = static_cast<char>(width & 255), tga[13] = static_cast<char>(width >> 8);
+  tga[14] = static_cast<char>(height & 255), tga[15] = static_cast<char>(height >> 8);
+  return tga;
+}
+
 // The colour at the centre of each quadrant, as 'r', 'g', 'b', 'w' or '?'.
 std::string Quadrants(const Image& image) {
   std::string out;
@@ -394,6 +420,34 @@ TEST(Picture, ExifOrientationIsApplied) {
   }
 }
 
+TEST(Picture, DecodesTheOtherFormatsByTheirContent) {
+  for (const char* name : {"quad.png", "quad16.png", "palette.png", "interlaced.png", "quad.webp", "lossless.webp",
+                           "quad.ppm", "quad16.ppm", "quad.tga", "rle.tga", "palette.tga"}) {
+    SCOPED_TRACE(name);
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodePicture(ThePictures().At(name), 0, 0, &image, &error)) << error;
+    EXPECT_EQ(image.width, 64);
+    EXPECT_EQ(image.height, 48);
+    EXPECT_EQ(Quadrants(image), "rgbw");
+    // Straight to a texture's size too.
+    ASSERT_TRUE(DecodePictureToSize(ThePictures().At(name), 32, 32, &image, &error)) << error;
+    EXPECT_EQ(Quadrants(image), "rgbw");
+  }
+  for (const char* name : {"gray.png", "quad.pgm"}) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodePicture(ThePictures().At(name), 0, 0, &image, &error)) << name << ": " << error;
+    const std::uint8_t* p = &image.rgba[0];
+    EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << name;
+  }
+  // Transparent parts over white, the frame's clear colour.
+  Image image;
+  std::string error;
+  ASSERT_TRUE(DecodePicture(ThePictures().At("transparent.png"), 0, 0, &image, &error)) << error;
+  EXPECT_EQ(Quadrants(image), "rgbw");
+}
+
 TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
   const std::string jpeg = ThePictures().Bytes("quad.jpg");
   std::string bmp_bomb = ThePictures().Bytes("bgr24.bmp");
@@ -401,7 +455,15 @@ TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
   const std::pair<const char*, std::string> cases[] = {
       {"empty", ""},
       {"text", "this is not a picture at all"},
-      {"a PNG", ReadFile(ThePictures().At("quad.png"))},
+      {"a truncated PNG", ThePictures().Bytes("quad.png").substr(0, ThePictures().Bytes("quad.png").size() / 2)},
+      {"a PNG claiming 60000 x 60000", PngClaiming(ThePictures().Bytes("quad.png"), 60000, 60000)},
+      {"a truncated WebP", ThePictures().Bytes("quad.webp").substr(0, 40)},
+      {"a WebP claiming 16000 x 16000", WebpClaiming(ThePictures().Bytes("lossless.webp"), 16000, 16000)},
+      {"a truncated PPM", ThePictures().Bytes("quad.ppm").substr(0, 200)},
+      {"a PPM claiming 60000 x 60000", std::string("P6\n60000 60000\n255\n") + std::string(300, 'x')},
+      {"a truncated TGA", ThePictures().Bytes("quad.tga").substr(0, 500)},
+      {"a run-length TGA cut short", ThePictures().Bytes("rle.tga").substr(0, 40)},
+      {"a TGA claiming 65535 x 65535", TgaClaiming(ThePictures().Bytes("rle.tga"), 65535, 65535)},
       {"JPEG header only", jpeg.substr(0, 100)},
       {"a BMP dimension bomb", bmp_bomb},
       {"a truncated BMP", ThePictures().Bytes("bgr24.bmp").substr(0, 200)},

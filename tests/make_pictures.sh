@@ -30,6 +30,23 @@ convert quad.png -threshold 50% -type Bilevel BMP3:bilevel.bmp
 convert quad.png -type Palette -compress RLE BMP3:rle8.bmp
 convert quad.png -define bmp:subtype=RGB565 BMP:rgb565.bmp
 convert quad.png -define bmp:subtype=ARGB8888 BMP:argb32.bmp
+# The other formats read by their content.
+convert quad.png -depth 16 PNG48:quad16.png
+convert quad.png -type Palette PNG8:palette.png
+convert quad.png -colorspace Gray -type Grayscale PNG:gray.png
+convert quad.png -interlace PNG interlaced.png
+# The white quadrant transparent: laid over white it must come out white.
+convert quad.png -alpha set -fill none -draw 'color 40,30 floodfill' PNG32:transparent.png
+cwebp -quiet -q 95 quad.png -o quad.webp
+cwebp -quiet -lossless quad.png -o lossless.webp
+convert quad.png quad.ppm
+convert quad.png -colorspace Gray quad.pgm
+convert quad.png -depth 16 quad16.ppm
+# TGA: ImageMagick writes its rows in the order it holds them and names the
+# order with -orient: top-down plainly, bottom-up (flipped first) with runs.
+convert quad.png -type TrueColor -compress None -orient TopLeft quad.tga
+convert quad.png -flip -type TrueColor -compress RLE -orient BottomLeft rle.tga
+convert quad.png -type Palette -compress None -orient TopLeft palette.tga
 # Preparation: one whose decoding takes a while (6000 x 6000), one small.
 convert -size 60x60 plasma:fractal -seed 7 -scale 6000x6000! ppm:- | cjpeg -quality 90 >plasma6000.jpg
 convert -size 64x48 xc:red small.jpg

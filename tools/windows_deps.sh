@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Builds the JPEG library for the Windows program from Debian's own source
-# package of libjpeg-turbo (the version Linux builds use), cross-compiled
-# with mingw-w64 into a static library under $1 (default build-windows-deps).
-# The source comes through apt from a private list of Debian's deb-src
-# archive, checked against its signed index; the system's apt settings are
-# not touched. Does nothing when the library is already there.
+# Builds the picture libraries of the Windows program from Debian's own
+# source packages (the versions Linux builds use): libjpeg-turbo, libpng
+# and libwebp, cross-compiled with mingw-w64 into static libraries under $1
+# (default build-windows-deps). The sources come through apt from a private
+# list of Debian's deb-src archive, checked against its signed index; the
+# system's apt settings are not touched. Does nothing for a library already there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=${1:-$root/build-windows-deps}
-[ -f "$prefix/lib/libjpeg.a" ] && exit 0
+wanted=()
+[ -f "$prefix/lib/libjpeg.a" ] || wanted+=(libjpeg-turbo)
+[ -f "$prefix/lib/libpng16.a" ] || [ -f "$prefix/lib/libpng.a" ] || wanted+=(libpng1.6)
+[ -f "$prefix/lib/libwebpdecoder.a" ] || wanted+=(libwebp)
+[ ${#wanted[@]} -eq 0 ] && exit 0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts"
@@ -23,12 +27,35 @@ apt_options=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$wor
   -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache" -o Debug::NoLocking=1
   -o APT::Sandbox::User=root)
 apt-get "${apt_options[@]}" update >/dev/null
-(cd "$work" && apt-get "${apt_options[@]}" source libjpeg-turbo >/dev/null 2>&1)
-source_dir=$(find "$work" -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)
-[ -n "$source_dir" ] || { echo "libjpeg-turbo's source package could not be fetched" >&2; exit 1; }
-cmake -S "$source_dir" -B "$work/build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$prefix" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
-  -DCMAKE_ASM_NASM_COMPILER=nasm >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/build" --target install >/dev/null
-echo "libjpeg-turbo $(basename "$source_dir" | sed 's/libjpeg-turbo-//') for Windows in $prefix"
+
+# build NAME SOURCE-FOLDER-PATTERN CMAKE-OPTIONS...
+build() {
+  local name=$1 pattern=$2
+  shift 2
+  (cd "$work" && apt-get "${apt_options[@]}" source "$name" >/dev/null 2>&1)
+  local source_dir
+  source_dir=$(find "$work" -maxdepth 1 -type d -name "$pattern" | head -n 1)
+  [ -n "$source_dir" ] || { echo "$name's source package could not be fetched" >&2; exit 1; }
+  cmake -S "$source_dir" -B "$work/build-$name" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$work/configure-$name.log" 2>&1 ||
+    { cat "$work/configure-$name.log" >&2; exit 1; }
+  cmake --build "$work/build-$name" --target install >"$work/build-$name.log" 2>&1 ||
+    { tail -n 30 "$work/build-$name.log" >&2; exit 1; }
+  echo "$(basename "$source_dir") for Windows in $prefix"
+}
+
+for name in "${wanted[@]}"; do
+  case $name in
+    libjpeg-turbo)
+      build libjpeg-turbo 'libjpeg-turbo-*' -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+        -DCMAKE_ASM_NASM_COMPILER=nasm ;;
+    libpng1.6)
+      build libpng1.6 'libpng1.6-*' -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
+        -DZLIB_USE_STATIC_LIBS=ON ;;
+    libwebp)
+      build libwebp 'libwebp-*' -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
+        -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
+        -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF ;;
+  esac
+done

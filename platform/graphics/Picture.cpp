@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/graphics/JpegDecoder.h"
+#include "platform/graphics/PictureDecoders.h"
 #include "platform/graphics/PictureRows.h"
 
 namespace halvorine::d3d {
@@ -20,9 +21,9 @@ void PixelBuffer::resize(std::size_t size) {
   bytes_.reset();
   size_ = 0;
   if (size == 0) return;
-  constexpr std::size_t kHuge = 2u << 20;
   void* memory = nullptr;
 #ifdef MADV_HUGEPAGE
+  constexpr std::size_t kHuge = 2u << 20;
   if (size >= 4 * kHuge) {
     memory = std::aligned_alloc(kHuge, (size + kHuge - 1) / kHuge * kHuge);
     if (memory) madvise(memory, size, MADV_HUGEPAGE);
@@ -46,7 +47,11 @@ bool LooksLikeJpeg(const std::string& b) {
 bool Decode(const std::string& bytes, int want_width, int want_height, RowSink& sink, std::string* error) {
   if (LooksLikeJpeg(bytes)) return DecodeJpeg(bytes, want_width, want_height, sink, error);
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes, sink, error);
-  *error = "not a JPEG or BMP picture";
+  if (LooksLikePng(bytes)) return DecodePng(bytes, sink, error);
+  if (LooksLikeWebp(bytes)) return DecodeWebp(bytes, sink, error);
+  if (LooksLikePnm(bytes)) return DecodePnm(bytes, sink, error);
+  if (LooksLikeTga(bytes)) return DecodeTga(bytes, sink, error);  // last: it has no signature
+  *error = "not a picture of a kind that is read (JPEG, BMP, PNG, WebP, PGM/PPM, TGA)";
   return false;
 }
 
