@@ -37,6 +37,7 @@ convert quad.ppm -alpha set -channel A -evaluate set 50% PNG32:alpha.png
 cwebp -quiet -q 80 quad.png -o lossy.webp
 cwebp -quiet -lossless quad.png -o lossless.webp
 cwebp -quiet -q 80 alpha.png -o alpha.webp
+heif-enc --quality 80 quad.png -o quad.heic >/dev/null
 convert quad.ppm -colorspace Gray PGM:gray.pgm
 convert quad.ppm -depth 16 PPM:quad16.ppm
 convert quad.ppm -type TrueColor -compress None -orient TopLeft plain.tga

@@ -15,8 +15,8 @@ PickerTexts TextsFor(Picker picker) {
     return {"Image Files (*.jpg;*.bmp)", "*.jpg *.bmp", "Open JPG or BMP File...",
             "Only files with extension jpg or bmp are supported"};
   if (picker == Picker::kWidePhoto)
-    return {"Pictures (*.jpg;*.jpeg;*.png;*.webp;*.bmp;*.tga;*.ppm;*.pgm)",
-            "*.jpg *.jpeg *.png *.webp *.bmp *.tga *.ppm *.pgm", "Open Panorama Picture...", ""};
+    return {"Pictures (*.jpg;*.jpeg;*.png;*.webp;*.heic;*.heif;*.bmp;*.tga;*.ppm;*.pgm)",
+            "*.jpg *.jpeg *.png *.webp *.heic *.heif *.bmp *.tga *.ppm *.pgm", "Open Panorama Picture...", ""};
   return {"MP3 Files (*.mp3)", "*.mp3", "Open MP3 File...", "Only files with extension mp3 are supported"};
 }
 

@@ -302,6 +302,16 @@ std::string WebpClaiming(std::string webp, std::uint32_t width, std::uint32_t he
   for (int i = 0; i < 4; ++i) webp[21 + i] = static_cast<char>(bits >> (8 * i));
   return webp;
 }
+// A HEIC whose image size property ("ispe") claims width x height.
+std::string HeifClaiming(std::string heif, std::uint32_t width, std::uint32_t height) {
+  const std::size_t ispe = heif.find("ispe");
+  if (ispe == std::string::npos) return heif;
+  for (int i = 0; i < 4; ++i) {
+    heif[ispe + 8 + i] = static_cast<char>(width >> (24 - 8 * i));  // after the box's version and flags
+    heif[ispe + 12 + i] = static_cast<char>(height >> (24 - 8 * i));
+  }
+  return heif;
+}
 // A TGA whose header claims width x height.
 std::string TgaClaiming(std::string tga, int width, int height) {
   tga[12] = static_cast<char>(width & 255), tga[13] = static_cast<char>(width >> 8);
@@ -421,7 +431,7 @@ TEST(Picture, ExifOrientationIsApplied) {
 }
 
 TEST(Picture, DecodesTheOtherFormatsByTheirContent) {
-  for (const char* name : {"quad.png", "quad16.png", "palette.png", "interlaced.png", "quad.webp", "lossless.webp",
+  for (const char* name : {"quad.png", "quad16.png", "palette.png", "interlaced.png", "quad.webp", "lossless.webp", "quad.heic",
                            "quad.ppm", "quad16.ppm", "quad.tga", "rle.tga", "palette.tga"}) {
     SCOPED_TRACE(name);
     Image image;
@@ -459,6 +469,8 @@ TEST(Picture, BadFilesAreRefusedWithoutLargeAllocations) {
       {"a PNG claiming 60000 x 60000", PngClaiming(ThePictures().Bytes("quad.png"), 60000, 60000)},
       {"a truncated WebP", ThePictures().Bytes("quad.webp").substr(0, 40)},
       {"a WebP claiming 16000 x 16000", WebpClaiming(ThePictures().Bytes("lossless.webp"), 16000, 16000)},
+      {"a truncated HEIC", ThePictures().Bytes("quad.heic").substr(0, ThePictures().Bytes("quad.heic").size() / 2)},
+      {"a HEIC claiming 60000 x 60000", HeifClaiming(ThePictures().Bytes("quad.heic"), 60000, 60000)},
       {"a truncated PPM", ThePictures().Bytes("quad.ppm").substr(0, 200)},
       {"a PPM claiming 60000 x 60000", std::string("P6\n60000 60000\n255\n") + std::string(300, 'x')},
       {"a truncated TGA", ThePictures().Bytes("quad.tga").substr(0, 500)},

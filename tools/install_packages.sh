@@ -9,14 +9,14 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libjpeg62-turbo-dev zlib1g-dev libpng-dev libwebp-dev
+  libjpeg62-turbo-dev zlib1g-dev libpng-dev libwebp-dev libheif-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxinerama-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev
   libgtest-dev libgmock-dev
   # run
   libgl1-mesa-dri gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-liberation fonts-dejavu-core
   # virtual display, input and sound for tests and headless runs
-  webp locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
+  webp libheif-examples locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
   lame sox pulseaudio pulseaudio-utils xscreensaver assimp-utils
   # fuzzing: clang with libFuzzer and the sanitizers' runtime
   clang libclang-rt-14-dev

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the picture libraries of the Windows program from Debian's own
-# source packages (the versions Linux builds use): libjpeg-turbo, libpng
-# and libwebp, cross-compiled with mingw-w64 into static libraries under $1
+# source packages (the versions Linux builds use): libjpeg-turbo, libpng,
+# libwebp, and libheif with its HEVC decoder libde265, cross-compiled with
+# mingw-w64 into static libraries under $1
 # (default build-windows-deps). The sources come through apt from a private
 # list of Debian's deb-src archive, checked against its signed index; the
 # system's apt settings are not touched. Does nothing for a library already there.
@@ -12,6 +13,8 @@ wanted=()
 [ -f "$prefix/lib/libjpeg.a" ] || wanted+=(libjpeg-turbo)
 [ -f "$prefix/lib/libpng16.a" ] || [ -f "$prefix/lib/libpng.a" ] || wanted+=(libpng1.6)
 [ -f "$prefix/lib/libwebpdecoder.a" ] || wanted+=(libwebp)
+[ -f "$prefix/lib/libde265.a" ] || wanted+=(libde265)
+[ -f "$prefix/lib/libheif.a" ] || wanted+=(libheif)
 [ ${#wanted[@]} -eq 0 ] && exit 0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,7 +41,7 @@ build() {
   [ -n "$source_dir" ] || { echo "$name's source package could not be fetched" >&2; exit 1; }
   cmake -S "$source_dir" -B "$work/build-$name" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$work/configure-$name.log" 2>&1 ||
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DHALVORINE_WINDOWS_DEPS="$prefix" "$@" >"$work/configure-$name.log" 2>&1 ||
     { cat "$work/configure-$name.log" >&2; exit 1; }
   cmake --build "$work/build-$name" --target install >"$work/build-$name.log" 2>&1 ||
     { tail -n 30 "$work/build-$name.log" >&2; exit 1; }
@@ -57,5 +60,12 @@ for name in "${wanted[@]}"; do
       build libwebp 'libwebp-*' -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF \
         -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF \
         -DWEBP_BUILD_WEBPINFO=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF ;;
+    libde265)
+      build libde265 'libde265-*' -DBUILD_SHARED_LIBS=OFF -DENABLE_SDL=OFF -DENABLE_DECODER=OFF -DENABLE_ENCODER=OFF ;;
+    libheif)
+      # Decoding HEVC only, through libde265; no plug-ins loaded at run time.
+      build libheif 'libheif-*' -DBUILD_SHARED_LIBS=OFF -DWITH_LIBDE265=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF \
+        -DWITH_AOM_ENCODER=OFF -DWITH_DAV1D=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_EXAMPLES=OFF \
+        -DWITH_GDK_PIXBUF=OFF -DENABLE_PLUGIN_LOADING=OFF -DWITH_FUZZERS=OFF ;;
   esac
 done

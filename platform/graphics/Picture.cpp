@@ -49,9 +49,10 @@ bool Decode(const std::string& bytes, int want_width, int want_height, RowSink& 
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return DecodeBmp(bytes, sink, error);
   if (LooksLikePng(bytes)) return DecodePng(bytes, sink, error);
   if (LooksLikeWebp(bytes)) return DecodeWebp(bytes, sink, error);
+  if (LooksLikeHeif(bytes)) return DecodeHeif(bytes, sink, error);
   if (LooksLikePnm(bytes)) return DecodePnm(bytes, sink, error);
   if (LooksLikeTga(bytes)) return DecodeTga(bytes, sink, error);  // last: it has no signature
-  *error = "not a picture of a kind that is read (JPEG, BMP, PNG, WebP, PGM/PPM, TGA)";
+  *error = "not a picture of a kind that is read (JPEG, BMP, PNG, WebP, HEIC, PGM/PPM, TGA)";
   return false;
 }
 

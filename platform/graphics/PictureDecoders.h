@@ -1,6 +1,6 @@
 #pragma once
 // The picture formats beside JPEG and BMP, each recognised by its content:
-// PNG, WebP, Netpbm (PGM and PPM) and Truevision TGA. Each checks every
+// PNG, WebP, HEIC, Netpbm (PGM and PPM) and Truevision TGA. Each checks every
 // size and offset before it allocates, and refuses a damaged file.
 #include <string>
 
@@ -20,6 +20,10 @@ bool DecodePng(const std::string& bytes, RowSink& sink, std::string* error);
 
 bool LooksLikeWebp(const std::string& bytes);
 bool DecodeWebp(const std::string& bytes, RowSink& sink, std::string* error);
+
+// HEIC/HEIF: an ISO base media file of a HEIF brand.
+bool LooksLikeHeif(const std::string& bytes);
+bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error);
 
 // What lies behind a pixel that is not fully opaque: white, the colour the
 // frame is cleared to.

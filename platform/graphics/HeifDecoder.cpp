@@ -1,0 +1,78 @@
+// HEIC/HEIF through libheif (HEVC-coded still pictures, the primary image):
+// turned upright by the file's own rotation and mirroring, decoded whole
+// within the memory budget, alpha laid over white.
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/PictureDecoders.h"
+
+namespace halvorine::d3d {
+namespace {
+
+struct Release {
+  void operator()(heif_context* c) const { heif_context_free(c); }
+  void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+  void operator()(heif_image* i) const { heif_image_release(i); }
+  void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, Release>;
+
+bool Fail(std::string* error, const std::string& why) {
+  *error = "bad HEIC file: " + why;
+  return false;
+}
+
+}  // namespace
+
+bool LooksLikeHeif(const std::string& b) {
+  if (b.size() < 12 || b.compare(4, 4, "ftyp") != 0) return false;
+  const std::string brand = b.substr(8, 4);
+  for (const char* known : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
+    if (brand == known) return true;
+  return false;
+}
+
+bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
+  if (!LooksLikeHeif(bytes)) return Fail(error, "no signature");
+  Owned<heif_context> context(heif_context_alloc());
+  if (!context) return Fail(error, "no decoder");
+  heif_error e = heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
+  if (e.code != heif_error_Ok) return Fail(error, e.message);
+  heif_image_handle* raw_handle = nullptr;
+  e = heif_context_get_primary_image_handle(context.get(), &raw_handle);
+  Owned<heif_image_handle> handle(raw_handle);
+  if (e.code != heif_error_Ok) return Fail(error, e.message);
+  const std::uint64_t width = static_cast<std::uint64_t>(std::max(0, heif_image_handle_get_width(handle.get())));
+  const std::uint64_t height = static_cast<std::uint64_t>(std::max(0, heif_image_handle_get_height(handle.get())));
+  if (width == 0 || height == 0) return Fail(error, "no pixels");
+  if (width * height > kMaxBitmapPixels || width * height * 4 > kPictureMemoryBudget) return Fail(error, "too many pixels");
+  Owned<heif_decoding_options> options(heif_decoding_options_alloc());
+  heif_image* raw_image = nullptr;
+  e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+  Owned<heif_image> image(raw_image);
+  if (e.code != heif_error_Ok) return Fail(error, e.message);
+  // The decoded size: after the file's rotation.
+  const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
+  const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+  int stride = 0;
+  const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+  if (!plane || w <= 0 || h <= 0 || stride < w * 4) return Fail(error, "no pixels decoded");
+  std::string sink_error;
+  if (!sink.Begin(w, h, 1, &sink_error)) {
+    *error = sink_error;
+    return false;
+  }
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(plane + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), row.size(), row.begin());
+    for (std::size_t x = 0; x < row.size(); x += 4) OverWhite(&row[x]);
+    sink.Row(row.data());
+  }
+  return true;
+}
+
+}  // namespace halvorine::d3d
