@@ -312,6 +312,17 @@ std::string HeifClaiming(std::string heif, std::uint32_t width, std::uint32_t he
   }
   return heif;
 }
+// A HEIC turned by its own rotation property ("irot", quarter turns
+// anticlockwise), written over the 16-byte "pixi" property it associates
+// with the image in the same place.
+std::string HeifTurned(std::string heif, int quarter_turns) {
+  const std::size_t pixi = heif.find("pixi");
+  if (pixi == std::string::npos || pixi < 4) return heif;
+  std::string irot("\0\0\0\x10irot", 8);
+  irot += static_cast<char>(quarter_turns);
+  irot.resize(16, '\0');
+  return heif.replace(pixi - 4, 16, irot);
+}
 // A TGA whose header claims width x height.
 std::string TgaClaiming(std::string tga, int width, int height) {
   tga[12] = static_cast<char>(width & 255), tga[13] = static_cast<char>(width >> 8);
@@ -427,6 +438,18 @@ TEST(Picture, ExifOrientationIsApplied) {
     ASSERT_TRUE(DecodePictureBytes(with, 0, 0, &image, &error)) << error;
     EXPECT_EQ(Quadrants(image), expected) << "orientation " << orientation;
     EXPECT_EQ(image.width, orientation >= 5 ? 48 : 64);
+  }
+}
+
+TEST(Picture, HeicIsTurnedByItsOwnRotation) {
+  const std::string heic = ThePictures().Bytes("quad.heic");
+  const std::pair<int, const char*> cases[] = {{0, "rgbw"}, {1, "gwrb"}, {2, "wbgr"}, {3, "brwg"}};
+  for (auto [turns, expected] : cases) {
+    Image image;
+    std::string error;
+    ASSERT_TRUE(DecodePictureBytes(HeifTurned(heic, turns), 0, 0, &image, &error)) << error;
+    EXPECT_EQ(Quadrants(image), expected) << turns << " quarter turns";
+    EXPECT_EQ(image.width, turns % 2 ? 48 : 64);
   }
 }
 
