@@ -27,17 +27,6 @@ platform::PixelRect WindowViewerPlatform::PrimaryMonitor() {
   return monitors.empty() ? platform::PixelRect{} : monitors.front();
 }
 std::shared_ptr<d3d::DirectX8> WindowViewerPlatform::CreateDirectX() { return platform::CreateGLDirectX({pace_}); }
-void WindowViewerPlatform::PrepareTexture(const d3d::TextureKey& key) { platform::gl::PrepareTexture(key); }
-ViewerPlatform::Preparation WindowViewerPlatform::TextureState(const d3d::TextureKey& key) {
-  return platform::gl::TextureState(key);
-}
-void WindowViewerPlatform::KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) {
-  platform::gl::KeepPreparedTextures(keep);
-}
-std::int32_t WindowViewerPlatform::ExpectedMaxTextureSize() { return platform::kMaxReportedTextureSize; }
-void WindowViewerPlatform::ReserveTextures(std::int32_t width, std::int32_t height, int count) {
-  platform::gl::ReserveTextures(width, height, count);
-}
 bool WindowViewerPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
 
 }  // namespace halvorine

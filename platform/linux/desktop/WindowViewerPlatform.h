@@ -7,11 +7,11 @@
 
 #include "platform/Desktop.h"
 #include "platform/graphics/Direct3D8.h"
-#include "viewer/ViewerPlatform.h"
+#include "platform/linux/graphics/GLViewerPlatform.h"
 
 namespace halvorine {
 
-class WindowViewerPlatform : public ViewerPlatform {
+class WindowViewerPlatform : public platform::gl::GLViewerPlatform {
  public:
   WindowViewerPlatform(std::string program_folder, bool pace_presentation);
   void ShowWindow() override;
@@ -28,11 +28,6 @@ class WindowViewerPlatform : public ViewerPlatform {
   std::string ProgramFolder() override { return folder_; }
   void ShowCursor(bool) override {}
   void SetScreenSaverActive(bool) override {}
-  void PrepareTexture(const d3d::TextureKey& key) override;
-  Preparation TextureState(const d3d::TextureKey& key) override;
-  void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) override;
-  std::int32_t ExpectedMaxTextureSize() override;
-  void ReserveTextures(std::int32_t width, std::int32_t height, int count) override;
 
  private:
   static platform::PixelRect PrimaryMonitor();

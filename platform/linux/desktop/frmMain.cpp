@@ -97,18 +97,6 @@ void frmMain::ProcessPendingEvents() {
 
 void frmMain::DestroyWindow() { destroy(); }
 
-void frmMain::PrepareTexture(const d3d::TextureKey& key) { platform::gl::PrepareTexture(key); }
-ViewerPlatform::Preparation frmMain::TextureState(const d3d::TextureKey& key) {
-  return platform::gl::TextureState(key);
-}
-void frmMain::KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) {
-  platform::gl::KeepPreparedTextures(keep);
-}
-std::int32_t frmMain::ExpectedMaxTextureSize() { return platform::kMaxReportedTextureSize; }
-void frmMain::ReserveTextures(std::int32_t width, std::int32_t height, int count) {
-  platform::gl::ReserveTextures(width, height, count);
-}
-
 void frmMain::EndProcess(int exit_code) {
   platform::gl::EndTexturePreparation();  // the workers stop before the process does
   if (hosted() && platform::TerminationRequested()) {

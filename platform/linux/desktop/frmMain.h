@@ -11,11 +11,11 @@
 
 #include "platform/graphics/Direct3D8.h"
 #include "viewer/Viewer.h"
-#include "viewer/ViewerPlatform.h"
+#include "platform/linux/graphics/GLViewerPlatform.h"
 
 namespace halvorine {
 
-class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPlatform {
+class frmMain final : public QWindow, public d3d::DeviceWindow, public platform::gl::GLViewerPlatform {
  public:
   // With a host window, the viewer draws inside it (a screen-saver host's
   // full-screen window or preview pane): the host owns the screen, the
@@ -44,11 +44,6 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public ViewerPla
   std::string ProgramFolder() override;
   void ShowCursor(bool show) override;
   void SetScreenSaverActive(bool active) override;
-  void PrepareTexture(const d3d::TextureKey& key) override;
-  Preparation TextureState(const d3d::TextureKey& key) override;
-  void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) override;
-  std::int32_t ExpectedMaxTextureSize() override;
-  void ReserveTextures(std::int32_t width, std::int32_t height, int count) override;
 
  protected:
   bool event(QEvent* event) override;
