@@ -218,6 +218,54 @@ TEST_F(WindowsProgram, TheSettingsDialogShowsItsLayoutAndWritesWhatIsChanged) {
   EXPECT_EQ(ended->exit_code, 0);
 }
 
+// A desktop of 144 dots per inch (150 %), as Windows' display settings set
+// it: the dialog grows with its fonts and pictures, and the viewer still
+// covers the screen's own pixels.
+TEST_F(WindowsProgram, OnAScaledDesktopTheDialogGrowsAndTheViewerCoversTheScreen) {
+  const char desktop[] = "'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d ";
+  Capture(std::string("wine reg add ") + desktop + "144 /f >/dev/null 2>&1");
+  struct Restore {
+    std::string command;
+    ~Restore() { Capture(command); }
+  } restore{std::string("wine reg add ") + desktop + "96 /f >/dev/null 2>&1"};
+
+  Process dialog(Command({"/c"}));
+  unsigned long window = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        auto found = x_.FindWindows("Halvorine Settings");
+        if (!found.empty()) window = found.front();
+        return window != 0;
+      },
+      40s));
+  std::this_thread::sleep_for(1500ms);
+  int width = 0, height = 0, left = 0, top = 0;
+  ASSERT_TRUE(x_.WindowSize(window, &width, &height));
+  ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
+  // 11730 x 6975 twips at 10 twips to the pixel.
+  EXPECT_EQ(width, 1173);
+  EXPECT_EQ(height, 698);
+  // From the screen: the window reaches past the bottom of this small one.
+  Picture shot = x_.GrabScreen();
+  shot.Save("/tmp/halvorine-windows-dialog-144dpi.png");
+  auto at = [&](int x_twips, int y_twips) { return shot.At(left + x_twips / 10, top + y_twips / 10); };
+  auto grey = [](Rgb c) { return std::abs(c.r - 224) < 8 && std::abs(c.g - 224) < 8 && std::abs(c.b - 224) < 8; };
+  EXPECT_TRUE(std::abs(at(7300, 4700).r - 128) < 8 && at(7300, 4700).g < 8) << "the key help's purple header";
+  EXPECT_TRUE(grey(at(60, 2200))) << "the form's grey";
+  // Each picture fills its place to the far corner, not only its pixels at 96 dots per inch.
+  EXPECT_FALSE(grey(at(7000, 1900))) << "the banner's lower right";
+  EXPECT_FALSE(grey(at(10800, 2400))) << "the picture's lower right";
+  // Close, where it is at this size.
+  Capture("xdotool mousemove " + std::to_string(left + (9960 + 780) / 10) + " " + std::to_string(top + (6360 + 180) / 10) +
+          " click 1");
+  ASSERT_TRUE(dialog.Wait(15s)) << "the dialog is still open";
+
+  auto viewer = StartViewer();
+  ExpectPanorama(x_.GrabScreen());
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+}
+
 TEST_F(WindowsProgram, ThePreviewIsAChildOfTheHostsWindowAndEndsWithIt) {
   TempDir dir;
   const std::string report = dir / "report.txt";

@@ -1,5 +1,6 @@
 #include "platform/windows/desktop/frmSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -181,6 +182,12 @@ HWND Win32Settings::CreateControl(const ControlLayout& layout, const TwipRect& f
       d3d::Image image;
       const int id = layout.caption == "Banner.jpg" ? platform::kBannerPictureResource : platform::kDialogPictureResource;
       if (platform::LoadPictureResource(id, &image)) {
+        // A picture's pixels are the form's at 96 dots per inch: on a
+        // desktop of more, it grows with the form around it.
+        const double scale = pixels_per_twip_ * 15;
+        if (std::abs(scale - 1) > 1e-6)
+          image = d3d::Resample(image, std::max(1, static_cast<int>(std::lround(image.width * scale))),
+                                std::max(1, static_cast<int>(std::lround(image.height * scale))));
         HBITMAP bitmap = platform::BitmapOf(image);
         pictures_.push_back(bitmap);
         SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap));
