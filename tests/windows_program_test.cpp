@@ -85,6 +85,19 @@ class WindowsProgram : public ::testing::Test {
     std::this_thread::sleep_for(1500ms);  // the first frames
     return viewer;
   }
+  // The settings dialog's window once it has been drawn; 0 when none comes.
+  unsigned long WaitForDialog() {
+    unsigned long window = 0;
+    WaitFor(
+        [&] {
+          auto found = x_.FindWindows("Halvorine Settings");
+          if (!found.empty()) window = found.front();
+          return window != 0;
+        },
+        40s);
+    if (window) std::this_thread::sleep_for(1500ms);
+    return window;
+  }
   void Key(const std::string& key) {
     Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key " + key);
   }
@@ -170,15 +183,8 @@ TEST_F(WindowsProgram, PlaysTheMusicIntoTheSoundDeviceAndLoopsIt) {
 
 TEST_F(WindowsProgram, TheSettingsDialogShowsItsLayoutAndWritesWhatIsChanged) {
   Process dialog(Command({"/c"}));
-  unsigned long window = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        auto found = x_.FindWindows("Halvorine Settings");
-        if (!found.empty()) window = found.front();
-        return window != 0;
-      },
-      40s));
-  std::this_thread::sleep_for(1500ms);
+  const unsigned long window = WaitForDialog();
+  ASSERT_NE(window, 0u) << "no settings dialog";
   int width = 0, height = 0, left = 0, top = 0;
   ASSERT_TRUE(x_.WindowSize(window, &width, &height));
   ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
@@ -230,15 +236,8 @@ TEST_F(WindowsProgram, OnAScaledDesktopTheDialogGrowsAndTheViewerCoversTheScreen
   } restore{std::string("wine reg add ") + desktop + "96 /f >/dev/null 2>&1"};
 
   Process dialog(Command({"/c"}));
-  unsigned long window = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        auto found = x_.FindWindows("Halvorine Settings");
-        if (!found.empty()) window = found.front();
-        return window != 0;
-      },
-      40s));
-  std::this_thread::sleep_for(1500ms);
+  const unsigned long window = WaitForDialog();
+  ASSERT_NE(window, 0u) << "no settings dialog";
   int width = 0, height = 0, left = 0, top = 0;
   ASSERT_TRUE(x_.WindowSize(window, &width, &height));
   ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
