@@ -14,6 +14,7 @@
 
 #include "support/Process.h"
 #include "support/TempDir.h"
+#include "support/VirtualDisplay.h"
 #include "support/Viewing.h"
 #include "support/X11.h"
 
@@ -263,6 +264,66 @@ TEST_F(WindowsProgram, OnAScaledDesktopTheDialogGrowsAndTheViewerCoversTheScreen
   ExpectPanorama(x_.GrabScreen());
   Key("Escape");
   ExpectEndedCleanly(*viewer);
+}
+
+// Wine's processes all draw on the display their server was started for:
+// running on another display means stopping the prefix's server and
+// starting it (and its services, away from our output) again there.
+class WineOnDisplay {
+ public:
+  explicit WineOnDisplay(std::unique_ptr<VirtualDisplay> display) : display_(std::move(display)) {
+    Restart([&] { display_->MakeCurrent(); });
+  }
+  ~WineOnDisplay() {
+    Restart([&] { display_.reset(); });
+  }
+
+ private:
+  template <typename Between>
+  static void Restart(Between between) {
+    Capture("wineserver -k 2>/dev/null");
+    between();
+    Capture("wineserver -p </dev/null >/dev/null 2>&1; wine wineboot </dev/null >/dev/null 2>&1");
+  }
+  std::unique_ptr<VirtualDisplay> display_;
+};
+
+TEST_F(WindowsProgram, OtherMonitorsGoDarkAndTheirMouseEndsTheRun) {
+  auto host = VirtualDisplay::Xvfb(1400, 500);
+  ASSERT_TRUE(host->ok());
+  auto heads = VirtualDisplay::Xephyr(*host, {"640x360", "640x360"});
+  ASSERT_TRUE(heads->ok());
+  WineOnDisplay on_heads(std::move(heads));
+  X11Display x;
+  ASSERT_EQ(x.ScreenWidth(), 1280);
+  // The desktop: a magenta window over both monitors, which must not show.
+  x.CreateWindow(0, 0, 1280, 360, 0xFF00FF);
+  Capture("xdotool mousemove 100 100");
+  Process viewer(Command({"/S"}));
+  // The device covers the primary monitor.
+  ASSERT_NE(WaitForViewerCovering(x, 640, 360, 40s), 0u) << "the viewer did not cover the primary monitor";
+  std::this_thread::sleep_for(1500ms);
+  Picture shot = x.GrabScreen();
+  shot.Save("/tmp/halvorine-windows-two-monitors.png");
+  std::size_t magenta = 0, black_on_second = 0;
+  std::set<std::uint32_t> colours_on_first;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x_at = 0; x_at < shot.width; ++x_at) {
+      const std::uint32_t p = shot.pixels[static_cast<std::size_t>(y) * shot.width + x_at];
+      magenta += p == 0xFF00FF;
+      if (x_at < 640) colours_on_first.insert(p);
+      else black_on_second += p == 0;
+    }
+  EXPECT_EQ(magenta, 0u) << "the desktop shows";
+  EXPECT_GT(colours_on_first.size(), 300u) << "no panorama on the primary monitor";
+  EXPECT_EQ(black_on_second, 640u * 360u) << "the second monitor is not dark";
+  // The pointer moved over the second monitor ends the run.
+  Capture("xdotool mousemove 900 200");
+  std::this_thread::sleep_for(300ms);
+  Capture("xdotool mousemove 950 220");
+  auto ended = viewer.Wait(15s);
+  ASSERT_TRUE(ended) << "moving the mouse over the second monitor did not end the run";
+  EXPECT_EQ(ended->exit_code, 0);
 }
 
 TEST_F(WindowsProgram, ThePreviewIsAChildOfTheHostsWindowAndEndsWithIt) {

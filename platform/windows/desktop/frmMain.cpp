@@ -1,5 +1,6 @@
 #include "platform/windows/desktop/frmMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -29,9 +30,14 @@ std::int16_t Buttons(WPARAM w) {
 
 }  // namespace
 
+namespace {
+const char* ViewerClass(WNDPROC procedure) {
+  return platform::WindowClass("HalvorineViewer", procedure, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+}  // namespace
+
 frmMain::frmMain() {
-  const char* type = platform::WindowClass("HalvorineViewer", &frmMain::Procedure,
-                                           static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const char* type = ViewerClass(&frmMain::Procedure);
   // 4215 x 30 twips: a title bar and a sliver of window.
   RECT frame{0, 0, 281, 2};
   const DWORD style = WS_CAPTION | WS_SYSMENU;
@@ -41,9 +47,7 @@ frmMain::frmMain() {
                             platform::ProgramInstance(), this);
 }
 
-frmMain::~frmMain() {
-  if (window_) ::DestroyWindow(window_);
-}
+frmMain::~frmMain() { DestroyWindow(); }
 
 LRESULT CALLBACK frmMain::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_NCCREATE) {
@@ -52,7 +56,41 @@ LRESULT CALLBACK frmMain::Procedure(HWND window, UINT message, WPARAM w, LPARAM 
   }
   auto* self = reinterpret_cast<frmMain*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (self && self->window_ == window) return self->Handle(message, w, l);
+  if (self && std::find(self->covers_.begin(), self->covers_.end(), window) != self->covers_.end())
+    return self->HandleCover(window, message, w, l);
   return DefWindowProcA(window, message, w, l);
+}
+
+LRESULT frmMain::HandleCover(HWND cover, UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;  // the keys stay with the viewer's window
+    case WM_MOUSEMOVE: {
+      // Where the pointer is, seen from the viewer's window.
+      POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+      MapWindowPoints(cover, window_, &at, 1);
+      return Handle(message, w, MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+    }
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      return Handle(message, w, l);
+    default:
+      return DefWindowProcA(cover, message, w, l);
+  }
+}
+
+void frmMain::CoverOtherMonitors() {
+  const std::vector<platform::PixelRect> monitors = platform::TheDesktop().Monitors();
+  for (std::size_t i = 1; i < monitors.size(); ++i) {
+    const platform::PixelRect& m = monitors[i];
+    HWND cover = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, ViewerClass(&frmMain::Procedure),
+                                 "", WS_POPUP, m.x, m.y, m.width, m.height, nullptr, nullptr,
+                                 platform::ProgramInstance(), this);
+    if (!cover) continue;
+    covers_.push_back(cover);
+    ::ShowWindow(cover, SW_SHOWNOACTIVATE);
+  }
 }
 
 LRESULT frmMain::Handle(UINT message, WPARAM w, LPARAM l) {
@@ -87,6 +125,7 @@ LRESULT frmMain::Handle(UINT message, WPARAM w, LPARAM l) {
 void frmMain::ShowWindow() {
   ::ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
+  CoverOtherMonitors();
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
@@ -123,6 +162,7 @@ void frmMain::Guarded(const std::function<void()>& handler) {
 }
 
 void frmMain::DestroyWindow() {
+  for (HWND cover : std::exchange(covers_, {})) ::DestroyWindow(cover);
   if (window_) ::DestroyWindow(std::exchange(window_, nullptr));
 }
 

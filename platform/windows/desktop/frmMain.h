@@ -2,7 +2,8 @@
 // The viewer's window on Windows: a small "Loading Halvorine..." title bar
 // until the Direct3D device makes it cover the screen. It hands its key,
 // mouse and click messages to the viewer and gives the viewer its window
-// services.
+// services. The device covers the primary monitor; every other monitor gets
+// a black window whose mouse messages count as the viewer's.
 #include <exception>
 #include <functional>
 #include <vector>
@@ -48,6 +49,8 @@ class frmMain final : public platform::Win32DeviceWindow, public ViewerPlatform 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+  LRESULT HandleCover(HWND cover, UINT message, WPARAM w, LPARAM l);
+  void CoverOtherMonitors();
   // Runs an input handler: at once once the frames have begun, or else kept
   // for the first frame's events (input that arrives while the device is
   // made would be undone by the set-up).
@@ -58,6 +61,7 @@ class frmMain final : public platform::Win32DeviceWindow, public ViewerPlatform 
 
   Viewer viewer_{*this};
   HWND window_ = nullptr;
+  std::vector<HWND> covers_;
   bool frames_begun_ = false;
   std::vector<std::function<void()>> early_input_;
   std::exception_ptr pending_failure_;
