@@ -351,6 +351,28 @@ TEST_F(WindowsProgram, ThePreviewIsAChildOfTheHostsWindowAndEndsWithIt) {
   EXPECT_EQ(ended->exit_code, 0);
 }
 
+// A program folder whose name is not plain ASCII (as under a user's own
+// name): the defaults written there and the pictures read back from it
+// pass through the ANSI code page on the way.
+TEST_F(WindowsProgram, RunsFromAFolderWithAccentedLetters) {
+  TempDir dir;
+  const std::filesystem::path folder = dir.path() / "Zo\u00eb \u00c4rger";
+  std::filesystem::create_directories(folder);
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    std::filesystem::copy(entry.path(), folder / entry.path().filename());
+  const std::string program = (folder / "Tavrin.scr").string();
+  Capture(std::string("wine reg delete '") + kKey + "' /f >/dev/null 2>&1");
+  Process first_run(Command({"/A"}, program));
+  auto ended = first_run.Wait(60s);
+  ASSERT_TRUE(ended && ended->exit_code == 0);
+  EXPECT_NE(Reg("ImageFile0"), "");
+  auto viewer = StartViewer(program);
+  ASSERT_TRUE(viewer->Running()) << "it ended";
+  ExpectPanorama(x_.GrabScreen());
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+}
+
 TEST_F(WindowsProgram, BadFilesAreHandledAsOnLinux) {
   TempDir dir;
   const std::string program = CopyOfProgram(dir);

@@ -22,6 +22,9 @@ start_virtual_display 1280x720x24
 # A home of the tests' own: the Wine prefix, and sound into an ALSA null
 # device (DirectShow renders audio only where there is a device).
 export HOME=$home WINEPREFIX=$home/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine takes its Windows locale and ANSI code page from ours: the tests'
+# are always the same (English, Western European), whatever the machine's.
+export LC_ALL=C.UTF-8
 unset PULSE_SERVER
 printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' >"$home/.asoundrc"
 echo "== a fresh Wine prefix"
