@@ -66,6 +66,28 @@ TEST_F(Preparation, GivesThePixelsADecodeOnTheSpotGives) {
   EXPECT_FALSE(error.empty());
 }
 
+TEST_F(Preparation, TakingWhatIsFinishedNeverWaitsOrDecodes) {
+  PicturePreparation preparation(1);
+  Image image;
+  using Taken = PicturePreparation::Taken;
+  EXPECT_EQ(preparation.TakeFinished({Small(), 16, 16}, &image), Taken::kNotYet) << "never asked for: not decoded here";
+  const TextureKey large{Large(), 2048, 2048}, small{Small(), 16, 16};
+  const TextureKey missing{std::string(HALVORINE_TEST_PICTURES) + "/missing.jpg", 16, 16};
+  preparation.Prepare(large);
+  preparation.Prepare(small);  // behind the large one on the one thread
+  preparation.Prepare(missing);
+  EXPECT_EQ(preparation.TakeFinished(small, &image), Taken::kNotYet) << "under way or queued: not waited for";
+  auto finished = [&](const TextureKey& key) {
+    while (preparation.StateOf(key) == PicturePreparation::State::kPending) std::this_thread::sleep_for(5ms);
+  };
+  finished(small);
+  EXPECT_EQ(preparation.TakeFinished(small, &image), Taken::kPicture);
+  EXPECT_EQ(image.width, 16);
+  EXPECT_EQ(preparation.StateOf(small), PicturePreparation::State::kUnknown) << "taken: forgotten";
+  finished(missing);
+  EXPECT_EQ(preparation.TakeFinished(missing, &image), Taken::kFailed);
+}
+
 TEST_F(Preparation, PicturesNoLongerWantedAreLetGo) {
   PicturePreparation preparation(1);
   const TextureKey kept{Small(), 32, 32}, dropped{Large(), 1024, 1024};

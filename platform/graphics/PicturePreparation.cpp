@@ -85,6 +85,17 @@ bool PicturePreparation::Take(const TextureKey& key, Image* image, std::string* 
   return DecodePictureToSize(key.path, key.width, key.height, image, error);
 }
 
+PicturePreparation::Taken PicturePreparation::TakeFinished(const TextureKey& key, Image* image) {
+  const State state = StateOf(key);
+  if (state != State::kDone && state != State::kFailed) return Taken::kNotYet;
+  std::string error;
+  try {
+    return Take(key, image, &error) ? Taken::kPicture : Taken::kFailed;
+  } catch (const std::bad_alloc&) {
+    return Taken::kOutOfMemory;
+  }
+}
+
 void PicturePreparation::Retain(const std::vector<TextureKey>& keep) {
   std::lock_guard lock(mutex_);
   for (auto it = jobs_.begin(); it != jobs_.end();) {

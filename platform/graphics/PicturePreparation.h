@@ -18,6 +18,11 @@
 
 namespace halvorine::d3d {
 
+// Rows of texels copied at a time when a prepared picture goes into its
+// texture a band at a time (1 MiB at 4096 wide): between bands the drawing
+// gets the graphics driver.
+inline constexpr std::uint32_t kBandRows = 64;
+
 class PicturePreparation {
  public:
   explicit PicturePreparation(unsigned threads = 0);  // 0: as many as cores
@@ -35,6 +40,9 @@ class PicturePreparation {
   // decoded; std::bad_alloc when there was no memory for it. The
   // preparation then forgets the key.
   bool Take(const TextureKey& key, Image* image, std::string* error);
+  // Take, but only once the decoding has ended: never waits or decodes.
+  enum class Taken { kNotYet, kPicture, kFailed, kOutOfMemory };
+  Taken TakeFinished(const TextureKey& key, Image* image);
   // Forgets every key not in `keep`; work on them under way is cancelled.
   void Retain(const std::vector<TextureKey>& keep);
   // Cancels everything and waits until no worker holds a picture.

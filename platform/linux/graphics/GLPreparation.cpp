@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 
 #include "platform/linux/graphics/GLDevice.h"
 #include "platform/linux/graphics/GLResources.h"
@@ -148,15 +147,11 @@ void TextureUploads::Step(double milliseconds) {
     auto it = entries_.find(key);
     if (it == entries_.end()) {
       // Decoded by now? Then it is taken to be made into a texture; if not, later.
-      const auto state = Pictures().StateOf(key);
-      if (state != d3d::PicturePreparation::State::kDone && state != d3d::PicturePreparation::State::kFailed) continue;
       Entry entry;
-      std::string error;
-      try {
-        entry.failed = !Pictures().Take(key, &entry.picture, &error);
-      } catch (const std::bad_alloc&) {
-        entry.out_of_memory = true;
-      }
+      const auto taken = Pictures().TakeFinished(key, &entry.picture);
+      if (taken == d3d::PicturePreparation::Taken::kNotYet) continue;
+      entry.failed = taken == d3d::PicturePreparation::Taken::kFailed;
+      entry.out_of_memory = taken == d3d::PicturePreparation::Taken::kOutOfMemory;
       const auto levels = LevelsFor(static_cast<std::uint32_t>(key.width), static_cast<std::uint32_t>(key.height),
                                     D3DX_DEFAULT);
       if (!entry.failed && !entry.out_of_memory) {

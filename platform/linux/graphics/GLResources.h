@@ -8,6 +8,7 @@
 
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/PicturePreparation.h"
 #include "platform/graphics/XFile.h"
 #include "platform/linux/graphics/GLContext.h"
 
@@ -16,9 +17,7 @@ namespace halvorine::platform::gl {
 class GLDevice;
 class GLUploader;
 
-// Rows of texels written at a time when a texture is filled a band at a
-// time (1 MiB at 4096 wide): between bands the drawing gets the driver.
-inline constexpr std::uint32_t kBandRows = 64;
+using d3d::kBandRows;
 
 // A texture name and its storage (`texels`, or zeros when null), set as
 // Direct3D draws textures: level 0 only, repeating; on the current context.

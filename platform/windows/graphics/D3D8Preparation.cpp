@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <new>
 
 #include "platform/windows/graphics/D3D8Device.h"
 #include "platform/windows/graphics/D3D8Graphics.h"
@@ -16,9 +15,6 @@ using d3d::TextureKey;
 d3d::PicturePreparation* g_pictures = nullptr;
 std::vector<TextureKey> g_wanted;
 D3D8Device* g_device = nullptr;
-
-// Rows copied at a time: a 4096-texel row is 16 KB.
-constexpr std::uint32_t kBandRows = 64;
 
 }  // namespace
 
@@ -109,15 +105,11 @@ void TextureUploads::Step(double milliseconds) {
     auto it = entries_.find(key);
     if (it == entries_.end()) {
       // Decoded by now? Then it is taken to be made into a texture; if not, later.
-      const auto state = Pictures().StateOf(key);
-      if (state != d3d::PicturePreparation::State::kDone && state != d3d::PicturePreparation::State::kFailed) continue;
       Entry entry;
-      std::string error;
-      try {
-        entry.failed = !Pictures().Take(key, &entry.picture, &error);
-      } catch (const std::bad_alloc&) {
-        entry.out_of_memory = true;
-      }
+      const auto taken = Pictures().TakeFinished(key, &entry.picture);
+      if (taken == d3d::PicturePreparation::Taken::kNotYet) continue;
+      entry.failed = taken == d3d::PicturePreparation::Taken::kFailed;
+      entry.out_of_memory = taken == d3d::PicturePreparation::Taken::kOutOfMemory;
       if (!entry.failed && !entry.out_of_memory) {
         entry.texture = device_->NewTexture(static_cast<std::uint32_t>(key.width), static_cast<std::uint32_t>(key.height));
         if (!entry.texture) entry.out_of_memory = true;
@@ -126,7 +118,7 @@ void TextureUploads::Step(double milliseconds) {
     }
     Entry& entry = it->second;
     while (entry.texture && !entry.out_of_memory && !entry.complete() && std::chrono::steady_clock::now() < deadline)
-      if (!CopyBand(entry, kBandRows)) entry.out_of_memory = true;
+      if (!CopyBand(entry, d3d::kBandRows)) entry.out_of_memory = true;
   }
 }
 
