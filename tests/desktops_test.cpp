@@ -55,7 +55,7 @@ class Desktops : public StoreFixture {
     return viewer;
   }
   void EndWithKey(Process& viewer) {
-    Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key Escape");
+    PressKey(window_, "Escape");
     auto ended = viewer.Wait(10s);
     ASSERT_TRUE(ended) << "a key did not end the run";
     EXPECT_EQ(ended->exit_code, 0);

@@ -103,7 +103,7 @@ TEST_F(ImportProcess, AnImportedStripRunsOnAcrossEverySeam) {
   std::ostringstream all;
   for (int j : jumps) all << j << " ";
   for (int j : jumps) EXPECT_LE(j, 60) << "a seam that does not join; jumps: " << all.str();
-  Capture("xdotool windowfocus --sync " + std::to_string(window) + " key Escape");
+  PressKey(window, "Escape");
   auto ended = viewer.Wait(10s);
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->exit_code, 0);

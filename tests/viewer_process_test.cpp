@@ -47,7 +47,7 @@ class ViewerProcess : public StoreFixture {
     return viewer;
   }
   void Key(const std::string& key) {
-    Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key " + key);
+    PressKey(window_, key);
   }
   void ExpectEndedCleanly(Process& viewer) {
     auto ended = viewer.Wait(10s);
@@ -71,15 +71,8 @@ TEST_F(ViewerProcess, ShowsThePanoramaFullScreenUntilAKeyEndsIt) {
   EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionWidth)), "4096");
 
   // The viewer's own keys do not end it. (Shift+P would: Shift goes down first.)
-  for (const char* key : {"Right", "Right", "Left", "p", "p", "Down", "Up"}) {
-    Key(key);
-    std::this_thread::sleep_for(100ms);
-    ASSERT_TRUE(viewer->Running()) << key << " ended the run";
-  }
-  // The picture goes on turning.
-  Picture before = x_.GrabScreen();
-  std::this_thread::sleep_for(400ms);
-  EXPECT_NE(before.pixels, x_.GrabScreen().pixels) << "the panorama stands still";
+  ExpectKeysKeepItTurning(x_, *viewer, window_, {"Right", "Right", "Left", "p", "p", "Down", "Up"}, 100ms, 400ms);
+  if (HasFatalFailure()) return;
   Key("Escape");
   ExpectEndedCleanly(*viewer);
 }

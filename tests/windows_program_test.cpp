@@ -86,21 +86,30 @@ class WindowsProgram : public ::testing::Test {
     std::this_thread::sleep_for(1500ms);  // the first frames
     return viewer;
   }
-  // The settings dialog's window once it has been drawn; 0 when none comes.
-  unsigned long WaitForDialog() {
+  // The settings dialog's window once it has been drawn, and where it is;
+  // window 0 when none comes.
+  struct Placed {
     unsigned long window = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+  };
+  Placed WaitForDialog() {
+    Placed placed;
     WaitFor(
         [&] {
           auto found = x_.FindWindows("Halvorine Settings");
-          if (!found.empty()) window = found.front();
-          return window != 0;
+          if (!found.empty()) placed.window = found.front();
+          return placed.window != 0;
         },
         40s);
-    if (window) std::this_thread::sleep_for(1500ms);
-    return window;
+    if (!placed.window) return placed;
+    std::this_thread::sleep_for(1500ms);
+    if (!x_.WindowSize(placed.window, &placed.width, &placed.height) ||
+        !x_.WindowPosition(placed.window, &placed.left, &placed.top))
+      placed.window = 0;
+    return placed;
   }
   void Key(const std::string& key) {
-    Capture("xdotool windowfocus --sync " + std::to_string(window_) + " key " + key);
+    PressKey(window_, key);
   }
   void ExpectEndedCleanly(Process& viewer) {
     auto ended = viewer.Wait(15s);
@@ -142,15 +151,8 @@ TEST_F(WindowsProgram, ShowsTheDefaultPanoramaFullScreenUntilAKeyEndsIt) {
   EXPECT_FALSE(x_.PointerVisible()) << "the pointer shows over the viewer";
   // The device's largest texture, as far as the viewer offers it.
   EXPECT_EQ(Reg("MaxImageResolutionWidth"), "4096");
-  for (const char* key : {"Right", "Left", "p", "p", "Down", "Up"}) {
-    Key(key);
-    std::this_thread::sleep_for(150ms);
-    ASSERT_TRUE(viewer->Running()) << key << " ended the run";
-  }
-  // The picture goes on turning.
-  Picture before = x_.GrabScreen();
-  std::this_thread::sleep_for(600ms);
-  EXPECT_NE(before.pixels, x_.GrabScreen().pixels) << "the panorama stands still";
+  ExpectKeysKeepItTurning(x_, *viewer, window_, {"Right", "Left", "p", "p", "Down", "Up"}, 150ms, 600ms);
+  if (HasFatalFailure()) return;
   Key("Escape");
   ExpectEndedCleanly(*viewer);
 }
@@ -184,11 +186,8 @@ TEST_F(WindowsProgram, PlaysTheMusicIntoTheSoundDeviceAndLoopsIt) {
 
 TEST_F(WindowsProgram, TheSettingsDialogShowsItsLayoutAndWritesWhatIsChanged) {
   Process dialog(Command({"/c"}));
-  const unsigned long window = WaitForDialog();
+  const auto [window, left, top, width, height] = WaitForDialog();
   ASSERT_NE(window, 0u) << "no settings dialog";
-  int width = 0, height = 0, left = 0, top = 0;
-  ASSERT_TRUE(x_.WindowSize(window, &width, &height));
-  ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
   // 11730 x 6975 twips at 15 twips to the pixel.
   EXPECT_EQ(width, 782);
   EXPECT_EQ(height, 465);
@@ -237,11 +236,8 @@ TEST_F(WindowsProgram, OnAScaledDesktopTheDialogGrowsAndTheViewerCoversTheScreen
   } restore{std::string("wine reg add ") + desktop + "96 /f >/dev/null 2>&1"};
 
   Process dialog(Command({"/c"}));
-  const unsigned long window = WaitForDialog();
+  const auto [window, left, top, width, height] = WaitForDialog();
   ASSERT_NE(window, 0u) << "no settings dialog";
-  int width = 0, height = 0, left = 0, top = 0;
-  ASSERT_TRUE(x_.WindowSize(window, &width, &height));
-  ASSERT_TRUE(x_.WindowPosition(window, &left, &top));
   // 11730 x 6975 twips at 10 twips to the pixel.
   EXPECT_EQ(width, 1173);
   EXPECT_EQ(height, 698);

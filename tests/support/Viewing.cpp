@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "support/Process.h"
 
@@ -24,6 +25,23 @@ unsigned long WaitForViewerCovering(X11Display& x, int width, int height, std::c
       },
       timeout);
   return found;
+}
+
+void PressKey(unsigned long window, const std::string& key) {
+  Capture("xdotool windowfocus --sync " + std::to_string(window) + " key " + key);
+}
+
+void ExpectKeysKeepItTurning(X11Display& x, Process& viewer, unsigned long window, std::initializer_list<const char*> keys,
+                             std::chrono::milliseconds after_key, std::chrono::milliseconds turn) {
+  for (const char* key : keys) {
+    PressKey(window, key);
+    std::this_thread::sleep_for(after_key);
+    ASSERT_TRUE(viewer.Running()) << key << " ended the run";
+  }
+  // The picture goes on turning.
+  Picture before = x.GrabScreen();
+  std::this_thread::sleep_for(turn);
+  EXPECT_NE(before.pixels, x.GrabScreen().pixels) << "the panorama stands still";
 }
 
 void ExpectPanorama(const Picture& shot) {
