@@ -183,6 +183,27 @@ TEST(XFile, ReadsTheTextBinaryAndCompressedForms) {
   }
 }
 
+TEST(XFile, ReadsAFileWholeOrSaysWhyNot) {
+  TempDir dir;
+  std::ofstream(dir / "garbage.x", std::ios::binary) << std::string(2000, '\x5A');
+  const struct {
+    std::string path;
+    XFileRead expected;
+  } cases[] = {
+      {std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x", XFileRead::kRead},
+      {dir / "missing.x", XFileRead::kUnreadable},
+      {dir / "garbage.x", XFileRead::kInvalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    XMeshData mesh;
+    EXPECT_EQ(ReadXFile(c.path, &mesh), c.expected);
+    if (c.expected == XFileRead::kRead) {
+      EXPECT_EQ(mesh.corners.size(), 768u);
+    }
+  }
+}
+
 TEST(XFile, RefusesDamagedCompressedFiles) {
   const std::string packed = CompressedX(BinaryX(ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/data/Cylinder.x"), 32), 4000);
   auto with = [&](std::size_t at, char byte) {

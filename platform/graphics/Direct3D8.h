@@ -4,6 +4,7 @@
 // Objects are shared references; setting one to null releases it.
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ inline constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868u);
 inline constexpr HRESULT D3DERR_NOTAVAILABLE = static_cast<HRESULT>(0x8876086Au);
 inline constexpr HRESULT D3DXERR_INVALIDDATA = static_cast<HRESULT>(0x88760B59u);
 inline bool Failed(HRESULT hr) { return hr < 0; }
+// Runs a loader; running out of memory in it is E_OUTOFMEMORY, as D3DX's
+// loaders answer, not an exception.
+template <typename Load>
+HRESULT OutOfMemoryAsResult(Load load) {
+  try {
+    return load();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
 
 // Formats.
 inline constexpr std::uint32_t D3DFMT_UNKNOWN = 0;

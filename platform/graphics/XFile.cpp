@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <fstream>
 #include <numeric>
 #include <stdexcept>
 
@@ -307,6 +308,18 @@ XMeshSubsets SortedBySubset(const XMeshData& mesh) {
                           mesh.corners.begin() + static_cast<std::ptrdiff_t>(3 * t + 3));
   }
   return sorted;
+}
+
+XFileRead ReadXFile(const std::string& path, XMeshData* mesh) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return XFileRead::kUnreadable;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxUnpackedBytes) return XFileRead::kInvalid;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return XFileRead::kUnreadable;
+  std::string error;
+  return ParseXFile(bytes, mesh, &error) ? XFileRead::kRead : XFileRead::kInvalid;
 }
 
 }  // namespace halvorine::d3d

@@ -25,12 +25,17 @@ struct XMeshData {
   std::uint32_t material_count = 0;
 };
 
-// The most a compressed file may unpack to: what the loader reads of a
-// plain file.
+// The most a compressed file may unpack to, and the most of a plain file
+// that is read.
 inline constexpr std::size_t kMaxUnpackedBytes = 64u << 20;
 
 // False, with a reason, for a file that is not a well-formed .x mesh.
 bool ParseXFile(const std::string& bytes, XMeshData* mesh, std::string* error);
+
+// A mesh file read whole and parsed: kUnreadable when it cannot be read,
+// kInvalid when it is no well-formed mesh or larger than kMaxUnpackedBytes.
+enum class XFileRead { kRead, kUnreadable, kInvalid };
+XFileRead ReadXFile(const std::string& path, XMeshData* mesh);
 
 // A mesh's corners ordered by material, so that each subset is drawn with
 // one call: for each material, its first corner and its corner count.

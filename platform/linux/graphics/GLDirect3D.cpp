@@ -7,7 +7,6 @@
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
-#include <fstream>
 #include <new>
 
 #include "platform/graphics/Picture.h"
@@ -25,8 +24,6 @@ namespace {
 
 using namespace d3d;
 using gl::GLContext;
-
-constexpr std::size_t kMaxMeshFileBytes = 64u << 20;
 
 QSurfaceFormat DeviceFormat() {
   QSurfaceFormat format;
@@ -179,45 +176,29 @@ class GLD3DX final : public D3DX8 {
   // picture or mesh too large for the memory left is E_OUTOFMEMORY.
   HRESULT LoadMeshFromX(const std::string& path, std::uint32_t options, IDirect3DDevice8* device, Mesh* mesh,
                         std::uint32_t* material_count) override {
-    return Guarded([&] { return LoadMesh(path, options, device, mesh, material_count); });
+    return d3d::OutOfMemoryAsResult([&] { return LoadMesh(path, options, device, mesh, material_count); });
   }
 
   HRESULT CreateTextureFromFileEx(IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
                                   std::uint32_t height, std::uint32_t mip_levels, std::uint32_t, std::uint32_t,
                                   std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                   Texture* texture) override {
-    return Guarded([&] { return TextureFromFile(device, path, width, height, mip_levels, texture); });
+    return d3d::OutOfMemoryAsResult([&] { return TextureFromFile(device, path, width, height, mip_levels, texture); });
   }
 
   HRESULT CreateTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels,
                         std::uint32_t, std::uint32_t, std::uint32_t, Texture* texture) override {
-    return Guarded([&] { return BlankTexture(device, width, height, mip_levels, texture); });
+    return d3d::OutOfMemoryAsResult([&] { return BlankTexture(device, width, height, mip_levels, texture); });
   }
 
  private:
-  template <typename Load>
-  static HRESULT Guarded(Load load) {
-    try {
-      return load();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-  }
-
   static HRESULT LoadMesh(const std::string& path, std::uint32_t, IDirect3DDevice8* device, Mesh* mesh,
                           std::uint32_t* material_count) {
     auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
     if (!gl_device || !mesh || !material_count) return D3DERR_INVALIDCALL;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return E_FAIL;
-    std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::size_t>(size) > kMaxMeshFileBytes) return D3DXERR_INVALIDDATA;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return E_FAIL;
     XMeshData data;
-    std::string error;
-    if (!ParseXFile(bytes, &data, &error)) return D3DXERR_INVALIDDATA;
+    if (const XFileRead read = ReadXFile(path, &data); read != XFileRead::kRead)
+      return read == XFileRead::kUnreadable ? E_FAIL : D3DXERR_INVALIDDATA;
     // The mesh keeps its device alive, as a Direct3D mesh holds a reference to it.
     auto created = std::shared_ptr<gl::GLMesh>(new gl::GLMesh(gl_device, gl_device->context(), data),
                                                [keep = gl_device->shared_from_this()](gl::GLMesh* m) { delete m; });

@@ -1,5 +1,4 @@
 // The root, Direct3D and D3DX objects of the Direct3D 8 graphics layer.
-#include <fstream>
 #include <new>
 
 #include "platform/graphics/Picture.h"
@@ -13,8 +12,6 @@ namespace {
 
 using d3d8::ComRef;
 using d3d8::D3D8Device;
-
-constexpr std::size_t kMaxMeshFileBytes = 64u << 20;
 
 // d3d8.dll, loaded once: there is no import library for it, and a system
 // without it gets no device rather than no program.
@@ -93,13 +90,13 @@ class D3D8D3DX final : public d3d::D3DX8 {
   // picture or mesh too large for the memory left is E_OUTOFMEMORY.
   d3d::HRESULT LoadMeshFromX(const std::string& path, std::uint32_t, d3d::IDirect3DDevice8* device, d3d::Mesh* mesh,
                              std::uint32_t* material_count) override {
-    return Guarded([&] { return LoadMesh(path, device, mesh, material_count); });
+    return d3d::OutOfMemoryAsResult([&] { return LoadMesh(path, device, mesh, material_count); });
   }
 
   d3d::HRESULT CreateTextureFromFileEx(d3d::IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
                                        std::uint32_t height, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
                                        std::uint32_t, std::uint32_t, std::uint32_t, d3d::Texture* texture) override {
-    return Guarded([&] { return TextureFromFile(device, path, width, height, texture); });
+    return d3d::OutOfMemoryAsResult([&] { return TextureFromFile(device, path, width, height, texture); });
   }
 
   d3d::HRESULT CreateTexture(d3d::IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t,
@@ -115,29 +112,13 @@ class D3D8D3DX final : public d3d::D3DX8 {
   }
 
  private:
-  template <typename Load>
-  static d3d::HRESULT Guarded(Load load) {
-    try {
-      return load();
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
-    }
-  }
-
   static d3d::HRESULT LoadMesh(const std::string& path, d3d::IDirect3DDevice8* device, d3d::Mesh* mesh,
                                std::uint32_t* material_count) {
     auto* ours = dynamic_cast<D3D8Device*>(device);
     if (!ours || !mesh || !material_count) return D3DERR_INVALIDCALL;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return E_FAIL;
-    std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<std::size_t>(size) > kMaxMeshFileBytes) return d3d::D3DXERR_INVALIDDATA;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    if (!in.read(bytes.data(), size)) return E_FAIL;
     d3d::XMeshData data;
-    std::string error;
-    if (!d3d::ParseXFile(bytes, &data, &error)) return d3d::D3DXERR_INVALIDDATA;
+    if (const d3d::XFileRead read = d3d::ReadXFile(path, &data); read != d3d::XFileRead::kRead)
+      return read == d3d::XFileRead::kUnreadable ? E_FAIL : d3d::D3DXERR_INVALIDDATA;
     auto created = std::make_shared<d3d8::D3D8Mesh>(ours->shared_from_this(), data);
     if (!created->valid()) return E_OUTOFMEMORY;
     *mesh = created;
