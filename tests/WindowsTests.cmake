@@ -31,6 +31,22 @@ halvorine_windows_test(viewer_test SOURCES viewer_test.cpp LIBS halvorine_viewer
 halvorine_windows_test(panorama_import_test SOURCES panorama_import_test.cpp LIBS halvorine_startup)
 halvorine_windows_test(registry_store_test SOURCES windows/registry_store_test.cpp LIBS halvorine_settings)
 halvorine_windows_test(command_line_test SOURCES windows/command_line_test.cpp LIBS halvorine_windows)
+halvorine_windows_test(program_file_test SOURCES windows/program_file_test.cpp LIBS halvorine_windows)
+halvorine_windows_test(media_graph_test SOURCES windows/media_graph_test.cpp LIBS halvorine_windows)
+add_dependencies(program_file_test halvorine_program halvorine_import)
 
 # The stand-in preview pane the program test places the preview in.
 add_executable(preview_host windows/preview_host.cpp)
+
+# Closes a window as the taskbar does, for the dialog test.
+add_executable(close_window windows/close_window.cpp)
+
+# A program that tells whether it can load Direct3D 8, built for the
+# program's 32 bits and, with the 64-bit compiler, for 64: the program test
+# checks that the tests' Wine prefix behaves as 64-bit Windows does.
+add_executable(d3d8_probe32 windows/d3d8_probe.cpp)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/d3d8_probe64.exe
+  COMMAND x86_64-w64-mingw32-g++-posix -static -O2 -o ${CMAKE_CURRENT_BINARY_DIR}/d3d8_probe64.exe
+          ${CMAKE_CURRENT_SOURCE_DIR}/windows/d3d8_probe.cpp
+  DEPENDS windows/d3d8_probe.cpp VERBATIM)
+add_custom_target(d3d8_probe64 ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/d3d8_probe64.exe)

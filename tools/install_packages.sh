@@ -24,9 +24,25 @@ packages=(
   libvips-tools
   # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
   xserver-xephyr weston qt6-wayland
-  # the Windows build (cross-compiled) and its tests under Wine
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev nasm googletest wine wine64
+  # the Windows build (cross-compiled, 32-bit as Direct3D 8 programs are), its
+  # installer, and its tests under Wine: 32-bit Wine runs the program, 64-bit
+  # Wine the probe that checks the prefix refuses Direct3D 8 to 64-bit programs
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+  libz-mingw-w64-dev nasm googletest nsis wine wine64 wine32:i386
+  # what 32-bit Wine plays the music with (its DirectShow decodes through
+  # GStreamer) and its sound output
+  gstreamer1.0-plugins-base:i386 gstreamer1.0-plugins-good:i386 libasound2-plugins:i386
+  # and what 32-bit Wine draws with: OpenGL (Direct3D runs on it) and the X
+  # extensions its display driver loads (Wine recommends them; we install
+  # without recommendations)
+  libgl1:i386 libgl1-mesa-dri:i386 libglx-mesa0:i386 libxcomposite1:i386 libxcursor1:i386 libxfixes3:i386
+  libxi6:i386 libxinerama1:i386 libxrandr2:i386 libxrender1:i386 libxxf86vm1:i386
 )
+
+# wine32 comes from Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture i386; else dpkg --add-architecture i386; fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -36,6 +36,11 @@ wineserver -w
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXVidMode /t REG_SZ /d N /f >/dev/null 2>&1
 wineserver -k
+# As on 64-bit Windows, Direct3D 8 only for 32-bit programs: Wine ships a
+# 64-bit d3d8.dll that Windows does not have, and without the file in the
+# prefix it does not fall back to a built-in copy (checked by the program
+# test's probe).
+rm -f "$WINEPREFIX/drive_c/windows/system32/d3d8.dll"
 # Wine's background services keep ctest's output pipe open unless they are
 # already running when the tests start.
 wineserver -p </dev/null >/dev/null 2>&1

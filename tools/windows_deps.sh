@@ -3,12 +3,12 @@
 # source packages (the versions Linux builds use): libjpeg-turbo, libpng,
 # libwebp, and libheif with its HEVC decoder libde265, cross-compiled with
 # mingw-w64 into static libraries under $1
-# (default build-windows-deps). The sources come through apt from a private
+# (default build-windows-deps-i686). The sources come through apt from a private
 # list of Debian's deb-src archive, checked against its signed index; the
 # system's apt settings are not touched. Does nothing for a library already there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-prefix=${1:-$root/build-windows-deps}
+prefix=${1:-$root/build-windows-deps-i686}
 wanted=()
 [ -f "$prefix/lib/libjpeg.a" ] || wanted+=(libjpeg-turbo)
 [ -f "$prefix/lib/libpng16.a" ] || [ -f "$prefix/lib/libpng.a" ] || wanted+=(libpng1.6)

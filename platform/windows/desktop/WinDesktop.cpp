@@ -7,6 +7,22 @@
 namespace halvorine::platform {
 namespace {
 
+// One monitor into the list, the primary first (a system callback: the
+// system's calling convention, which a lambda does not have in 32 bits).
+BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+  const RECT& r = info.rcMonitor;
+  auto* found = reinterpret_cast<std::vector<PixelRect>*>(list);
+  PixelRect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  if (info.dwFlags & MONITORINFOF_PRIMARY)
+    found->insert(found->begin(), rect);
+  else
+    found->push_back(rect);
+  return TRUE;
+}
+
 class WinDesktop final : public Desktop {
  public:
   void SetScreenSaverActive(bool active) override {
@@ -31,22 +47,7 @@ class WinDesktop final : public Desktop {
 
   std::vector<PixelRect> Monitors() override {
     std::vector<PixelRect> monitors;
-    EnumDisplayMonitors(
-        nullptr, nullptr,
-        [](HMONITOR monitor, HDC, LPRECT, LPARAM list) -> BOOL {
-          MONITORINFO info{};
-          info.cbSize = sizeof info;
-          if (!GetMonitorInfoA(monitor, &info)) return TRUE;
-          const RECT& r = info.rcMonitor;
-          auto* found = reinterpret_cast<std::vector<PixelRect>*>(list);
-          PixelRect rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
-          if (info.dwFlags & MONITORINFOF_PRIMARY)
-            found->insert(found->begin(), rect);
-          else
-            found->push_back(rect);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&monitors));
+    EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&monitors));
     if (monitors.empty())
       monitors.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
     return monitors;
