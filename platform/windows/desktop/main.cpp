@@ -7,8 +7,12 @@
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The display's own pixels, whatever the desktop's scaling.
   SetProcessDPIAware();
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // The window thread's apartment, for the shell and the file dialog; the
+  // music's graph has a thread and apartment of its own.
+  const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
   halvorine::WinStartupPlatform platform;
   halvorine::Main(platform);
-  return platform.Run();
+  const int exit_code = platform.Run();
+  if (com) CoUninitialize();
+  return exit_code;
 }

@@ -1,13 +1,17 @@
 // The background music on Windows: DirectShow's filter graph manager, seen
-// through its control, audio and position interfaces.
+// through its control, audio and position interfaces. The graph lives on a
+// thread of its own (ComThread): made, used and released there, whichever
+// thread starts, loops or stops the music.
 #include <windows.h>
 #include <dshow.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/MediaGraph.h"
+#include "platform/windows/media/ComThread.h"
 
 namespace halvorine::platform {
 namespace {
@@ -34,14 +38,15 @@ bool IsLocalFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-class DirectShowMediaGraph final : public MediaGraph {
+// The graph and its roles, touched only on the graph's thread.
+class FilterGraph final : public MediaGraph {
  public:
-  explicit DirectShowMediaGraph(IGraphBuilder* graph) : graph_(graph) {
+  explicit FilterGraph(IGraphBuilder* graph) : graph_(graph) {
     graph_->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control_));
     graph_->QueryInterface(IID_IBasicAudio, reinterpret_cast<void**>(&audio_));
     graph_->QueryInterface(IID_IMediaPosition, reinterpret_cast<void**>(&position_));
   }
-  ~DirectShowMediaGraph() override {
+  ~FilterGraph() override {
     if (control_) control_->Stop();
     Release(position_);
     Release(audio_);
@@ -113,18 +118,63 @@ class DirectShowMediaGraph final : public MediaGraph {
   REFTIME restarted_to_ = 0;
 };
 
+// Hands every call to the graph's thread and waits for its answer.
+class DirectShowMediaGraph final : public MediaGraph {
+ public:
+  DirectShowMediaGraph(std::unique_ptr<ComThread> thread, std::unique_ptr<FilterGraph> graph)
+      : thread_(std::move(thread)), graph_(std::move(graph)) {}
+  ~DirectShowMediaGraph() override {
+    thread_->Run([this] { graph_.reset(); });
+    thread_.reset();  // the thread leaves its apartment and ends
+  }
+
+  bool RenderFile(const std::string& path) override {
+    return thread_->Run([&] { return graph_->RenderFile(path); });
+  }
+  bool Run() override {
+    return thread_->Run([&] { return graph_->Run(); });
+  }
+  bool Stop() override {
+    return thread_->Run([&] { return graph_->Stop(); });
+  }
+  bool PutVolume(long volume) override {
+    return thread_->Run([&] { return graph_->PutVolume(volume); });
+  }
+  bool PutBalance(long balance) override {
+    return thread_->Run([&] { return graph_->PutBalance(balance); });
+  }
+  bool GetDuration(double* seconds) override {
+    return thread_->Run([&] { return graph_->GetDuration(seconds); });
+  }
+  bool GetCurrentPosition(double* seconds) override {
+    return thread_->Run([&] { return graph_->GetCurrentPosition(seconds); });
+  }
+  bool PutCurrentPosition(double seconds) override {
+    return thread_->Run([&] { return graph_->PutCurrentPosition(seconds); });
+  }
+  bool PutRate(double rate) override {
+    return thread_->Run([&] { return graph_->PutRate(rate); });
+  }
+
+ private:
+  std::unique_ptr<ComThread> thread_;
+  std::unique_ptr<FilterGraph> graph_;
+};
+
 }  // namespace
 
 std::shared_ptr<MediaGraph> CreateMediaGraph() {
-  // The graph lives in this thread's apartment (once per thread; later calls
-  // only count).
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  IGraphBuilder* graph = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              reinterpret_cast<void**>(&graph))) ||
-      !graph)
-    return nullptr;
-  return std::make_shared<DirectShowMediaGraph>(graph);
+  auto thread = std::make_unique<ComThread>();
+  std::unique_ptr<FilterGraph> graph = thread->Run([]() -> std::unique_ptr<FilterGraph> {
+    IGraphBuilder* builder = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&builder))) ||
+        !builder)
+      return nullptr;
+    return std::make_unique<FilterGraph>(builder);
+  });
+  if (!graph) return nullptr;
+  return std::make_shared<DirectShowMediaGraph>(std::move(thread), std::move(graph));
 }
 
 }  // namespace halvorine::platform
