@@ -1,6 +1,5 @@
 #include "settings_dialog/SettingsForm.h"
 
-#include "ProductInfo.h"
 #include "platform/Registry.h"
 #include "settings/SettingsSchema.h"
 #include "settings_dialog/PanoramaImport.h"
@@ -9,8 +8,8 @@
 namespace halvorine {
 
 void SettingsForm::Form_Load() {
-  controls_.SetVersionText("Version " + std::to_string(product::kMajorVersion) + "." +
-                           std::to_string(product::kMinorVersion));
+  const ProgramVersion version = controls_.Version();
+  controls_.SetVersionText("Version " + std::to_string(version.major) + "." + std::to_string(version.minor));
   for (int i = 0; i < 40; ++i) controls_.SetBoxText(i, ReadSettingText(ImageFileName(i)));
   controls_.SetBoxText(kMusicBox, ReadSettingText(kMP3File));
 

@@ -14,6 +14,12 @@ namespace halvorine {
 // The music box, after the forty picture boxes 0 to 39.
 inline constexpr int kMusicBox = 40;
 
+// The program's major and minor version, as its program file gives them.
+struct ProgramVersion {
+  int major = 0;
+  int minor = 0;
+};
+
 // What the handlers need of the form's controls, from the window system.
 class SettingsFormControls {
  public:
@@ -26,6 +32,8 @@ class SettingsFormControls {
   virtual void CheckOption(int option) = 0;
   virtual void SetOptionToolTip(int option, const std::string& text) = 0;
   virtual void SetVersionText(const std::string& text) = 0;
+  // The version the program file carries (on Windows its version resource).
+  virtual ProgramVersion Version() = 0;
   // The user's decimal separator, a whole character in UTF-8.
   virtual std::string DecimalSeparator() = 0;
   // The file-open dialog: the chosen path, or nothing when cancelled.

@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/frmSettings.h"
 
+#include "ProductInfo.h"
+
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -300,6 +302,9 @@ void frmSettings::SetOptionToolTip(int option, const std::string& text) {
 }
 
 void frmSettings::SetVersionText(const std::string& text) { lblVersionNumber_->setText(QString::fromStdString(text)); }
+
+// An ELF file carries no version resource: the build's own numbers.
+ProgramVersion frmSettings::Version() { return {product::kMajorVersion, product::kMinorVersion}; }
 
 std::string frmSettings::DecimalSeparator() { return QLocale::system().decimalPoint().toStdString(); }
 

@@ -39,6 +39,7 @@ class frmSettings final : public QWidget, private SettingsFormControls {
   void CheckOption(int option) override;
   void SetOptionToolTip(int option, const std::string& text) override;
   void SetVersionText(const std::string& text) override;
+  ProgramVersion Version() override;
   std::string DecimalSeparator() override;
   std::string PanoramaFolder() override;
   std::optional<std::string> ChooseFile(const PickerTexts& texts) override;

@@ -1,4 +1,5 @@
 #include "platform/ProgramFolder.h"
+#include "platform/windows/desktop/VersionResource.h"
 
 #include <windows.h>
 
@@ -7,18 +8,20 @@
 
 namespace halvorine::platform {
 
-std::string ProgramFolder() {
+std::string ProgramFile() {
   std::vector<char> name(MAX_PATH);
   for (;;) {
-    DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (length == 0) return ".";
-    if (length < name.size()) {
-      std::string path(name.data(), length);
-      std::size_t slash = path.find_last_of("\\/");
-      return slash == std::string::npos ? "." : path.substr(0, slash);
-    }
+    const DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return {};
+    if (length < name.size()) return std::string(name.data(), length);
     name.resize(name.size() * 2);
   }
+}
+
+std::string ProgramFolder() {
+  const std::string path = ProgramFile();
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
 bool FileExists(const std::string& path) {
