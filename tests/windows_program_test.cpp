@@ -64,6 +64,12 @@ class WindowsProgram : public ::testing::Test {
     auto ended = program.Wait(60s);
     return ended ? ended->exit_code : -1;
   }
+  // Another Windows program of the build, to its end.
+  int Run(const std::string& program, const std::vector<std::string>& args) {
+    Process run(Command(args, program));
+    auto ended = run.Wait(60s);
+    return ended ? ended->exit_code : -1;
+  }
   // A value of the settings key as Wine's "reg" reads it ("" when missing).
   static std::string Reg(const std::string& name) {
     std::string out = Capture(std::string("wine reg query '") + kKey + "' /v " + name + " 2>/dev/null");
@@ -224,6 +230,39 @@ TEST_F(WindowsProgram, TheSettingsDialogShowsItsLayoutAndWritesWhatIsChanged) {
   EXPECT_EQ(ended->exit_code, 0);
 }
 
+// Closed from outside while another application has the focus, as the
+// taskbar's Close does (the dialog is not activated first): the text typed
+// into the box that had the focus last is kept, as if Close were pressed.
+TEST_F(WindowsProgram, ClosedWhileAnotherApplicationHasTheFocusKeepsWhatWasTyped) {
+  Process dialog(Command({"/c"}));
+  const auto [window, left, top, width, height] = WaitForDialog();
+  ASSERT_NE(window, 0u) << "no settings dialog";
+  // Box 25 (seventh row, second column), empty after the first run.
+  Capture("xdotool mousemove " + std::to_string(left + (1320 + 1440 + 600) / 15) + " " +
+          std::to_string(top + (3000 + 360 * 6 + 140) / 15) + " click 1");
+  std::this_thread::sleep_for(300ms);
+  Capture("xdotool type --delay 30 'C:\\Pictures\\shore.jpg'");
+  // Another application's window takes the focus: not a loss within the dialog.
+  const unsigned long other = x_.CreateWindow(0, 0, 200, 200, 0x00FF00);
+  Capture("xdotool windowfocus --sync " + std::to_string(other));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(Reg("ImageFile25"), "") << "written when another application took the focus";
+  ASSERT_EQ(Run(WindowsBuild() + "/tests/close_window.exe", {"Halvorine Settings"}), 0);
+  auto ended = dialog.Wait(15s);
+  x_.DestroyWindow(other);
+  ASSERT_TRUE(ended) << "the dialog is still open";
+  EXPECT_EQ(Reg("ImageFile25"), "C:\\Pictures\\shore.jpg");
+}
+
+// The tests' Wine prefix behaves as 64-bit Windows: Direct3D 8 for 32-bit
+// programs only. The program is one of those.
+TEST_F(WindowsProgram, OnlyA32BitProgramGetsDirect3D8AndTheProgramIsOne) {
+  EXPECT_EQ(Run(WindowsBuild() + "/tests/d3d8_probe64.exe", {}), 1) << "a 64-bit program loads d3d8.dll";
+  EXPECT_EQ(Run(WindowsBuild() + "/tests/d3d8_probe32.exe", {}), 0) << "a 32-bit program does not load d3d8.dll";
+  const std::string header = Capture("file -b '" + folder_ + "/Tavrin.scr'");
+  EXPECT_EQ(header.rfind("PE32 executable (GUI) Intel 80386", 0), 0u) << header;
+}
+
 // A desktop of 144 dots per inch (150 %), as Windows' display settings set
 // it: the dialog grows with its fonts and pictures, and the viewer still
 // covers the screen's own pixels.
@@ -345,6 +384,96 @@ TEST_F(WindowsProgram, ThePreviewIsAChildOfTheHostsWindowAndEndsWithIt) {
   auto ended = preview.Wait(15s);
   ASSERT_TRUE(ended) << "the preview outlived its host";
   EXPECT_EQ(ended->exit_code, 0);
+}
+
+// The installer as an administrator runs it silently: the program under the
+// 32-bit Program Files, the user's screen saver set to it as the display
+// settings write it, a Start menu entry for the settings and an entry in
+// Add/Remove Programs; the installed program runs; installing again over it
+// works; the uninstaller takes everything of ours but the user's settings,
+// and the screen saver setting only while it still names our program.
+TEST_F(WindowsProgram, TheInstallerInstallsAndUninstallsEverythingButTheSettings) {
+  const std::string prefix = std::getenv("WINEPREFIX") ? std::getenv("WINEPREFIX") : "";
+  ASSERT_FALSE(prefix.empty()) << "WINEPREFIX names no prefix";
+  const std::filesystem::path folder = std::filesystem::path(prefix) / "drive_c/Program Files (x86)/Halvorine";
+  const std::filesystem::path shortcut =
+      std::filesystem::path(prefix) / "drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Halvorine Settings.lnk";
+  const std::string desktop = "HKCU\\Control Panel\\Desktop";
+  const std::string uninstall = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Halvorine";
+  const auto value = [](const std::string& key, const std::string& name) {
+    std::string out = Capture("wine reg query '" + key + "' /v '" + name + "' /reg:32 2>/dev/null");
+    std::size_t at = out.find("REG_");
+    if (at == std::string::npos) return std::string("(none)");
+    at = out.find_first_of(" \t", at);
+    std::string text = out.substr(out.find_first_not_of(" \t", at));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  };
+  const std::string setup = WindowsBuild() + "/Halvorine-Setup.exe";
+  struct RestoreDesktop {
+    ~RestoreDesktop() { Capture("wine reg delete 'HKCU\\Control Panel\\Desktop' /v SCRNSAVE.EXE /f >/dev/null 2>&1"); }
+  } restore;
+  Capture("wine reg add '" + desktop + "' /v ScreenSaveActive /t REG_SZ /d 0 /f >/dev/null 2>&1");
+
+  ASSERT_EQ(Run(setup, {"/S"}), 0);
+  for (const char* file : {"Tavrin.scr", "halvorine-import.exe", "Cylinder.x", "Drennow.mp3", "Tavrin Ardune1.jpg",
+                           "Uninstall.exe"})
+    EXPECT_TRUE(std::filesystem::exists(folder / file)) << file;
+  // The short form, without blanks, naming the installed program.
+  const std::string saver = value(desktop, "SCRNSAVE.EXE");
+  EXPECT_EQ(saver.find(' '), std::string::npos) << saver;
+  EXPECT_EQ(saver.rfind("C:\\PROGRA~", 0), 0u) << saver;
+  std::string resolved = Capture("winepath -u '" + saver + "' 2>/dev/null");
+  while (!resolved.empty() && resolved.back() == '\n') resolved.pop_back();
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::equivalent(resolved, folder / "Tavrin.scr", error)) << saver << " is " << resolved;
+  EXPECT_EQ(value(desktop, "ScreenSaveActive"), "1");
+  EXPECT_EQ(value(uninstall, "DisplayName"), "Halvorine");
+  EXPECT_EQ(value(uninstall, "Publisher"), "Orrindale");
+  EXPECT_EQ(value(uninstall, "DisplayVersion"), "2.00");
+  EXPECT_NE(value(uninstall, "UninstallString").find("Uninstall.exe"), std::string::npos);
+  // The Start menu entry runs the program with /C.
+  const std::string link = ReadFileBytes(shortcut);
+  const auto wide = [](const std::string& text) {
+    std::string out;
+    for (char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  EXPECT_NE(link.find(wide("/C")), std::string::npos) << "the shortcut's switch";
+  EXPECT_NE(link.find("Tavrin.scr"), std::string::npos) << "the shortcut's program";
+
+  // The installed program: its first run's defaults lie beside it.
+  const std::string installed = (folder / "Tavrin.scr").string();
+  Capture(std::string("wine reg delete '") + kKey + "' /f >/dev/null 2>&1");
+  ASSERT_EQ(Run(installed, {"/A"}), 0);
+  EXPECT_NE(Reg("ImageFile0").find("Program Files (x86)\\Halvorine\\"), std::string::npos) << Reg("ImageFile0");
+  auto viewer = StartViewer(installed);
+  ASSERT_TRUE(viewer->Running()) << "it ended";
+  ExpectPanorama(x_.GrabScreen());
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+  {
+    Process dialog(Command({"/C"}, installed));
+    ASSERT_NE(WaitForDialog().window, 0u) << "no settings dialog from the installed program";
+  }
+
+  // Again over itself, then away: the uninstaller runs from a copy of its own
+  // and is done when the folder has gone.
+  ASSERT_EQ(Run(setup, {"/S"}), 0);
+  EXPECT_TRUE(std::filesystem::exists(folder / "Tavrin.scr"));
+  ASSERT_EQ(Run((folder / "Uninstall.exe").string(), {"/S"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder); }, 60s)) << "the program folder stays";
+  EXPECT_FALSE(std::filesystem::exists(shortcut));
+  EXPECT_EQ(value(uninstall, "DisplayName"), "(none)");
+  EXPECT_EQ(value(desktop, "SCRNSAVE.EXE"), "(none)");
+  EXPECT_NE(Reg("ImageFile0"), "") << "the user's settings went";
+
+  // A screen saver chosen since is the user's: uninstalling leaves it.
+  ASSERT_EQ(Run(setup, {"/S"}), 0);
+  Capture("wine reg add '" + desktop + "' /v SCRNSAVE.EXE /t REG_SZ /d 'C:\\windows\\system32\\other.scr' /f >/dev/null 2>&1");
+  ASSERT_EQ(Run((folder / "Uninstall.exe").string(), {"/S"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder); }, 60s)) << "the program folder stays";
+  EXPECT_EQ(value(desktop, "SCRNSAVE.EXE"), "C:\\windows\\system32\\other.scr");
 }
 
 // A program folder whose name is not plain ASCII (as under a user's own

@@ -68,6 +68,7 @@ HWND g_dialog = nullptr;
 }
 
 void SetDialogWindow(HWND window) { g_dialog = window; }
+HWND DialogWindow() { return g_dialog; }
 
 int RunMessageLoop() {
   MSG message;

@@ -29,5 +29,8 @@ const char* WindowClass(const char* name, WNDPROC procedure, HBRUSH background);
 // dialog window (if any) gets its keyboard navigation (Tab, arrows) first.
 int RunMessageLoop();
 void SetDialogWindow(HWND window);
+// The settings dialog's window while it is open (nullptr otherwise): the
+// owner of what it opens.
+HWND DialogWindow();
 
 }  // namespace halvorine::platform

@@ -31,6 +31,8 @@ std::int16_t Buttons(WPARAM w) {
 }  // namespace
 
 namespace {
+constexpr int kClientWidthTwips = 4215, kClientHeightTwips = 30;
+
 const char* ViewerClass(WNDPROC procedure) {
   return platform::WindowClass("HalvorineViewer", procedure, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
@@ -38,12 +40,16 @@ const char* ViewerClass(WNDPROC procedure) {
 
 frmMain::frmMain() {
   const char* type = ViewerClass(&frmMain::Procedure);
-  // 4215 x 30 twips: a title bar and a sliver of window.
-  RECT frame{0, 0, 281, 2};
+  // 4215 x 30 twips, at the desktop's dots per inch: a title bar and a
+  // sliver of window, in the middle of the screen.
+  const double twips = platform::TwipsPerPixel();
+  RECT frame{0, 0, static_cast<LONG>(std::lround(kClientWidthTwips / twips)),
+             static_cast<LONG>(std::lround(kClientHeightTwips / twips))};
   const DWORD style = WS_CAPTION | WS_SYSMENU;
   AdjustWindowRect(&frame, style, FALSE);
-  window_ = CreateWindowExA(0, type, "Loading Halvorine...", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                            frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  window_ = CreateWindowExA(0, type, "Loading Halvorine...", style, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+                            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height, nullptr, nullptr,
                             platform::ProgramInstance(), this);
 }
 

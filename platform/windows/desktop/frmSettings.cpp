@@ -10,6 +10,8 @@
 #include "settings_dialog/SettingsForm.h"
 #include "settings_dialog/SettingsLayout.h"
 #include "platform/ProgramFolder.h"
+#include "ProductInfo.h"
+#include "platform/windows/desktop/VersionResource.h"
 #include "platform/windows/desktop/WinApplication.h"
 
 #include <commctrl.h>
@@ -55,6 +57,7 @@ class Win32Settings final : private SettingsFormControls {
   void CheckOption(int option) override;
   void SetOptionToolTip(int option, const std::string& text) override;
   void SetVersionText(const std::string& text) override;
+  ProgramVersion Version() override;
   std::string DecimalSeparator() override;
   std::string PanoramaFolder() override;
   std::optional<std::string> ChooseFile(const PickerTexts& texts) override;
@@ -87,7 +90,8 @@ bool Win32Settings::Create() {
   header_brush_ = CreateSolidBrush(Colour(kHeaderColour));
   key_help_brush_ = CreateSolidBrush(Colour(kKeyHelpColour));
   const char* type = platform::WindowClass("HalvorineSettings", &Win32Settings::Procedure, form_brush_);
-  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+  // A fixed dialog: the close button, neither minimise nor maximise.
+  const DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT frame = Pixels(kSettingsClientArea);
   AdjustWindowRect(&frame, style, FALSE);
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
@@ -367,7 +371,11 @@ LRESULT Win32Settings::Handle(UINT message, WPARAM w, LPARAM l) {
       }
       break;
     case WM_CLOSE: {
-      form_.Form_Unload(BoxOf(GetFocus()));
+      // The box that has the focus, or that had it when another window took
+      // it (the title bar's close button does not bring it back).
+      int focused = BoxOf(GetFocus());
+      if (focused < 0 && refocus_) focused = BoxOf(refocus_);
+      form_.Form_Unload(focused);
       DestroyWindow(window_);
       return 0;
     }
@@ -416,6 +424,11 @@ void Win32Settings::SetOptionToolTip(int option, const std::string& text) {
 }
 
 void Win32Settings::SetVersionText(const std::string& text) { SetWindowTextA(version_, text.c_str()); }
+
+ProgramVersion Win32Settings::Version() {
+  if (auto resource = platform::ReadVersionResource(platform::ProgramFile())) return {resource->major, resource->minor};
+  return {product::kMajorVersion, product::kMinorVersion};  // a copy stripped of its resources
+}
 
 std::string Win32Settings::DecimalSeparator() {
   // The user's separator, in the ANSI code page the dialog's texts are in.
