@@ -242,14 +242,17 @@ TEST_F(WindowsProgram, ClosedWhileAnotherApplicationHasTheFocusKeepsWhatWasTyped
           std::to_string(top + (3000 + 360 * 6 + 140) / 15) + " click 1");
   std::this_thread::sleep_for(300ms);
   Capture("xdotool type --delay 30 'C:\\Pictures\\shore.jpg'");
-  // Another application's window takes the focus: not a loss within the dialog.
-  const unsigned long other = x_.CreateWindow(0, 0, 200, 200, 0x00FF00);
-  Capture("xdotool windowfocus --sync " + std::to_string(other));
+  // Another application's window takes the focus (a click on it): not a
+  // loss within the dialog.
+  TempDir dir;
+  const std::string report = dir / "report.txt";
+  Process other({wine_, WindowsBuild() + "/tests/preview_host.exe", WinePath(report), "30000"});
+  ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(report).find('\n') != std::string::npos; }, 40s));
+  Capture("xdotool mousemove 100 100 click 1");
   std::this_thread::sleep_for(500ms);
   EXPECT_EQ(Reg("ImageFile25"), "") << "written when another application took the focus";
   ASSERT_EQ(Run(WindowsBuild() + "/tests/close_window.exe", {"Halvorine Settings"}), 0);
   auto ended = dialog.Wait(15s);
-  x_.DestroyWindow(other);
   ASSERT_TRUE(ended) << "the dialog is still open";
   EXPECT_EQ(Reg("ImageFile25"), "C:\\Pictures\\shore.jpg");
 }
@@ -422,7 +425,9 @@ TEST_F(WindowsProgram, TheInstallerInstallsAndUninstallsEverythingButTheSettings
   // The short form, without blanks, naming the installed program.
   const std::string saver = value(desktop, "SCRNSAVE.EXE");
   EXPECT_EQ(saver.find(' '), std::string::npos) << saver;
-  EXPECT_EQ(saver.rfind("C:\\PROGRA~", 0), 0u) << saver;
+  // (Wine's short names are hashed, "PROG~5P2" where Windows has "PROGRA~2".)
+  EXPECT_EQ(saver.rfind("C:\\PROG", 0), 0u) << saver;
+  EXPECT_NE(saver.find('~'), std::string::npos) << saver;
   std::string resolved = Capture("winepath -u '" + saver + "' 2>/dev/null");
   while (!resolved.empty() && resolved.back() == '\n') resolved.pop_back();
   std::error_code error;
