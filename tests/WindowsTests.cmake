@@ -38,6 +38,11 @@ add_dependencies(program_file_test halvorine_program halvorine_import)
 # The stand-in preview pane the program test places the preview in.
 add_executable(preview_host windows/preview_host.cpp)
 
+# One paused frame through the program's window and device, for comparing
+# it with the Linux frame.
+add_executable(paused_frame windows/paused_frame.cpp)
+target_link_libraries(paused_frame PRIVATE halvorine_windows)
+
 # Closes a window as the taskbar does, for the dialog test.
 add_executable(close_window windows/close_window.cpp)
 

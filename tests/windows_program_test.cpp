@@ -12,11 +12,14 @@
 #include <set>
 #include <thread>
 
+#include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/WindowViewerPlatform.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/VirtualDisplay.h"
 #include "support/Viewing.h"
 #include "support/X11.h"
+#include "viewer/Viewer.h"
 
 namespace halvorine::test {
 namespace {
@@ -479,6 +482,76 @@ TEST_F(WindowsProgram, TheInstallerInstallsAndUninstallsEverythingButTheSettings
   ASSERT_EQ(Run((folder / "Uninstall.exe").string(), {"/S"}), 0);
   EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(folder); }, 60s)) << "the program folder stays";
   EXPECT_EQ(value(desktop, "SCRNSAVE.EXE"), "C:\\windows\\system32\\other.scr");
+}
+
+// The Windows frame is the Linux frame: a detailed panorama at the same
+// angle, paused, drawn by Direct3D 8 under Wine and by OpenGL here. Direct3D
+// puts pixel centres on whole coordinates, OpenGL on halves: each pixel is
+// compared with its neighbours within one pixel of it.
+TEST_F(WindowsProgram, APausedFrameIsTheLinuxFrame) {
+  const float angle = 237.5f;
+  const char* names[] = {"Tavrin Ardune1.jpg", "Tavrin Ardune2.jpg", "Tavrin Ardune3.jpg", "Tavrin Ardune4.jpg"};
+  TempDir dir;
+  CopyOfProgram(dir);
+  std::filesystem::copy(WindowsBuild() + "/tests/paused_frame.exe", dir / "paused_frame.exe");
+  const std::string report = dir / "drawn.txt";
+  std::vector<std::string> argv{wine_, dir / "paused_frame.exe", WinePath(report), std::to_string(angle)};
+  for (const char* name : names) argv.push_back(WinePath(dir / name));
+  Picture windows;
+  {
+    Process drawing(argv);
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(report) == "drawn\n" || !drawing.Running(); }, 40s));
+    ASSERT_TRUE(drawing.Running()) << "the Windows frame was not drawn";
+    windows = x_.GrabScreen();
+  }
+  windows.Save("/tmp/halvorine-windows-paused-frame.png");
+
+  TempDir config;
+  ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+  platform::EnsureApplication();
+  Picture linux;
+  {
+    const std::string program = ProgramPath();
+    WindowViewerPlatform platform(program.substr(0, program.rfind('/')), false);
+    Viewer viewer(platform);
+    for (int i = 0; i < 4; ++i)
+      viewer.state().PanoramaImageTable[0][i] = program.substr(0, program.rfind('/') + 1) + names[i];
+    platform.ShowWindow();
+    ASSERT_TRUE(viewer.Initialise());
+    viewer.state().RotationAngle = angle;
+    viewer.state().Paused = true;
+    viewer.Frame();
+    viewer.Frame();
+    x_.Sync();
+    linux = x_.GrabScreen();
+    platform.DestroyWindow();
+  }
+  platform::DestroyApplication();
+  linux.Save("/tmp/halvorine-linux-paused-frame.png");
+
+  ASSERT_EQ(windows.width, linux.width);
+  ASSERT_EQ(windows.height, linux.height);
+  double total = 0;
+  std::size_t off = 0, compared = 0;
+  for (int y = 1; y + 1 < windows.height; ++y)
+    for (int x = 1; x + 1 < windows.width; ++x) {
+      const Rgb w = windows.At(x, y);
+      int nearest = 255;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const Rgb l = linux.At(x + dx, y + dy);
+          nearest = std::min(nearest, std::max({std::abs(w.r - l.r), std::abs(w.g - l.g), std::abs(w.b - l.b)}));
+        }
+      total += nearest;
+      off += nearest > 24;
+      ++compared;
+    }
+  const double mean = total / static_cast<double>(compared), share = static_cast<double>(off) / compared;
+  std::printf("paused frame at %.1f degrees, Windows against Linux: mean difference %.2f of 255, %.3f%% of pixels "
+              "off by more than 24\n",
+              angle, mean, 100 * share);
+  EXPECT_LT(mean, 3.0);
+  EXPECT_LT(share, 0.005);
 }
 
 // A program folder whose name is not plain ASCII (as under a user's own
