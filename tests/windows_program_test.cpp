@@ -329,7 +329,9 @@ class WineOnDisplay {
   std::unique_ptr<VirtualDisplay> display_;
 };
 
-TEST_F(WindowsProgram, OtherMonitorsGoDarkAndTheirMouseEndsTheRun) {
+// Direct3D 8 lists each monitor as an adapter: a full-screen device on each,
+// and the panorama continues from the primary onto the second as on Linux.
+TEST_F(WindowsProgram, EveryMonitorShowsThePanoramaContinuingAcrossTheSeam) {
   auto host = VirtualDisplay::Xvfb(1400, 500);
   ASSERT_TRUE(host->ok());
   auto heads = VirtualDisplay::Xephyr(*host, {"640x360", "640x360"});
@@ -343,21 +345,43 @@ TEST_F(WindowsProgram, OtherMonitorsGoDarkAndTheirMouseEndsTheRun) {
   Process viewer(Command({"/S"}));
   // The device covers the primary monitor.
   ASSERT_NE(WaitForViewerCovering(x, 640, 360, 40s), 0u) << "the viewer did not cover the primary monitor";
-  std::this_thread::sleep_for(1500ms);
-  Picture shot = x.GrabScreen();
+  Picture shot;
+  std::size_t magenta = 0;
+  std::set<std::uint32_t> colours[2];
+  // Until both monitors show the panorama (the first frames).
+  WaitFor(
+      [&] {
+        shot = x.GrabScreen();
+        magenta = 0;
+        colours[0].clear();
+        colours[1].clear();
+        for (int y = 0; y < shot.height; ++y)
+          for (int x_at = 0; x_at < shot.width; ++x_at) {
+            const std::uint32_t p = shot.pixels[static_cast<std::size_t>(y) * shot.width + x_at];
+            magenta += p == 0xFF00FF;
+            colours[x_at < 640 ? 0 : 1].insert(p);
+          }
+        return magenta == 0 && colours[0].size() > 300 && colours[1].size() > 300;
+      },
+      20s);
   shot.Save("/tmp/halvorine-windows-two-monitors.png");
-  std::size_t magenta = 0, black_on_second = 0;
-  std::set<std::uint32_t> colours_on_first;
-  for (int y = 0; y < shot.height; ++y)
-    for (int x_at = 0; x_at < shot.width; ++x_at) {
-      const std::uint32_t p = shot.pixels[static_cast<std::size_t>(y) * shot.width + x_at];
-      magenta += p == 0xFF00FF;
-      if (x_at < 640) colours_on_first.insert(p);
-      else black_on_second += p == 0;
-    }
   EXPECT_EQ(magenta, 0u) << "the desktop shows";
-  EXPECT_GT(colours_on_first.size(), 300u) << "no panorama on the primary monitor";
-  EXPECT_EQ(black_on_second, 640u * 360u) << "the second monitor is not dark";
+  EXPECT_GT(colours[0].size(), 300u) << "no panorama on the primary monitor";
+  EXPECT_GT(colours[1].size(), 300u) << "no panorama on the second monitor";
+  // The picture continues across the seam: the columns either side of it
+  // match as closely as two neighbouring columns inside a monitor do.
+  auto column_difference = [&](int a, int b) {
+    double sum = 0;
+    for (int y = 0; y < shot.height; ++y) {
+      Rgb p = shot.At(a, y), q = shot.At(b, y);
+      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+    }
+    return sum / shot.height;
+  };
+  const double seam = column_difference(639, 640);
+  const double inside = (column_difference(637, 638) + column_difference(641, 642)) / 2;
+  EXPECT_LT(seam, inside * 2 + 6) << "seam " << seam << ", inside " << inside;
+  EXPECT_GT(column_difference(320, 960), 20) << "both monitors show the same part of the scene";
   // The pointer moved over the second monitor ends the run.
   Capture("xdotool mousemove 900 200");
   std::this_thread::sleep_for(300ms);

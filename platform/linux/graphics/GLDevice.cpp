@@ -33,31 +33,9 @@ GLint FilterOf(std::uint32_t filter) { return filter == D3DTEXF_POINT ? GL_NEARE
 
 }  // namespace
 
-std::vector<GLView> ViewsForMonitors(const std::vector<PixelRect>& monitors, const PixelRect& window) {
-  std::vector<GLView> views;
-  if (monitors.empty()) return views;
-  const PixelRect& primary = monitors.front();
-  const double primary_x = primary.x + primary.width / 2.0, primary_y = primary.y + primary.height / 2.0;
-  for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const PixelRect& m = monitors[i];
-    GLView view;
-    view.left = m.x - window.x;
-    view.top = m.y - window.y;
-    view.width = m.width;
-    view.height = m.height;
-    view.primary = i == 0;
-    view.across = (m.x + m.width / 2.0 - primary_x) / primary.width;
-    view.down = (m.y + m.height / 2.0 - primary_y) / primary.height;
-    view.width_share = static_cast<double>(m.width) / primary.width;
-    view.height_share = static_cast<double>(m.height) / primary.height;
-    views.push_back(view);
-  }
-  return views;
-}
-
 bool GLContext::MakeCurrent() { return context && window && context->makeCurrent(window); }
 
-GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<GLView> views)
+GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<d3d::MonitorView> views)
     : context_(std::move(context)),
       pace_(pace_presentation),
       views_(std::move(views)),
@@ -186,7 +164,7 @@ HRESULT GLDevice::SetMaterial(const D3DMATERIAL8* material) {
   return D3D_OK;
 }
 
-void GLDevice::UseView(const GLView* view) {
+void GLDevice::UseView(const d3d::MonitorView* view) {
   QOpenGLFunctions_2_1* f = context_->f;
   QWindow* window = context_->window;
   const qreal ratio = window->devicePixelRatio();
@@ -199,17 +177,7 @@ void GLDevice::UseView(const GLView* view) {
   } else {
     // OpenGL counts viewport rows from the bottom.
     f->glViewport(view->left, window_height - view->top - view->height, view->width, view->height);
-    const float x_scale = projection_.m[0][0], y_scale = projection_.m[1][1];
-    if (!view->primary && x_scale > 0 && y_scale > 0) {
-      // Half fields of view of the primary, shared out by size and offset.
-      const double half_x = std::atan(1.0 / x_scale), half_y = std::atan(1.0 / y_scale);
-      projection.m[0][0] = static_cast<float>(1.0 / std::tan(std::min(half_x * view->width_share, 1.5)));
-      projection.m[1][1] = static_cast<float>(1.0 / std::tan(std::min(half_y * view->height_share, 1.5)));
-      D3DXMATRIX yaw, pitch;
-      D3DXMatrixRotationY(&yaw, static_cast<float>(-view->across * 2 * half_x));
-      D3DXMatrixRotationX(&pitch, static_cast<float>(-view->down * 2 * half_y));
-      D3DXMatrixMultiply(&turn, &yaw, &pitch);
-    }
+    d3d::MonitorTransforms(*view, projection_, &projection, &turn);
   }
   f->glMatrixMode(GL_PROJECTION);
   f->glLoadMatrixf(kDepthRangeFix);

@@ -8,6 +8,7 @@
 #include "platform/Desktop.h"
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/FramePacer.h"
+#include "platform/graphics/MonitorViews.h"
 #include "platform/linux/graphics/GLContext.h"
 
 namespace halvorine::platform::gl {
@@ -15,27 +16,10 @@ namespace halvorine::platform::gl {
 class GLTexture;
 class TextureUploads;
 
-// One monitor's part of a full-screen device's window. The primary monitor
-// shows the scene through the device's transforms as they are. Every other
-// monitor shows the same scene from the same place, turned by its offset
-// from the primary measured in the projection's field of view (one primary
-// width to the right: one field of view further round), so that the
-// monitors look like windows side by side into one scene.
-struct GLView {
-  int left = 0, top = 0, width = 0, height = 0;  // in the window's pixels, from its top-left
-  bool primary = true;
-  double across = 0, down = 0;               // the centre's offset from the primary's, in its widths and heights
-  double width_share = 1, height_share = 1;  // the size, relative to the primary's
-};
-
-// The views for a window that covers all the monitors: `monitors` in the
-// display's pixels, primary first, and `window` the rectangle they span.
-std::vector<GLView> ViewsForMonitors(const std::vector<PixelRect>& monitors, const PixelRect& window);
-
 class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_from_this<GLDevice> {
  public:
   // No views: the whole window is one view.
-  GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<GLView> views = {});
+  GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<d3d::MonitorView> views = {});
   // The first presentation waits until what the uploader was given so far
   // is done (storage made ahead, which would otherwise stop frames).
   void WaitForUploadsBeforeFirstFrame() { wait_for_uploads_ = true; }
@@ -70,7 +54,7 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
       draw();
       return;
     }
-    for (const GLView& view : views_) {
+    for (const d3d::MonitorView& view : views_) {
       UseView(&view);
       draw();
     }
@@ -81,13 +65,13 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
   bool Usable();
   void Pace();
   void LogPresentation();
-  void UseView(const GLView* view);
+  void UseView(const d3d::MonitorView* view);
 
   std::shared_ptr<GLContext> context_;
   bool pace_;
   bool wait_for_uploads_ = false;
   bool uploader_tried_ = false;
-  std::vector<GLView> views_;
+  std::vector<d3d::MonitorView> views_;
   bool in_scene_ = false;
   std::uint32_t fvf_ = 0;
   // Direct3D 8's defaults for everything the viewer does not set.

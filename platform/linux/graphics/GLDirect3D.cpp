@@ -52,7 +52,7 @@ void* XlibDisplay() {
 // pixels, whatever Qt's scaling) and gives back each monitor's view. Without
 // a window manager a plain full-screen request would leave the window at
 // 0 x 0, so the geometry is set first.
-std::vector<gl::GLView> CoverAllMonitors(QWindow* window) {
+std::vector<d3d::MonitorView> CoverAllMonitors(QWindow* window) {
   std::vector<PixelRect> monitors = ListX11Monitors(XlibDisplay());
   QScreen* screen = window->screen();
   const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
@@ -78,7 +78,7 @@ std::vector<gl::GLView> CoverAllMonitors(QWindow* window) {
   if (window->geometry() != logical) window->setGeometry(logical);
   SpanFullScreenWindow(XlibDisplay(), window->winId());
   window->requestActivate();
-  return gl::ViewsForMonitors(monitors, all);
+  return d3d::ViewsForMonitors(monitors, all);
 }
 
 class GLDirect3D final : public IDirect3D8 {
@@ -137,7 +137,7 @@ class GLDirect3D final : public IDirect3D8 {
     if (window->surfaceType() != QSurface::OpenGLSurface) return D3DERR_INVALIDCALL;
     // Full screen: cover every monitor. A window placed inside another
     // program's window keeps the place it was given there.
-    std::vector<gl::GLView> views;
+    std::vector<d3d::MonitorView> views;
     if (!parameters->Windowed && !window->parent()) views = CoverAllMonitors(window);
     // Wait (briefly) until the window can be drawn into.
     QElapsedTimer waited;

@@ -62,7 +62,8 @@ LRESULT CALLBACK frmMain::Procedure(HWND window, UINT message, WPARAM w, LPARAM 
   }
   auto* self = reinterpret_cast<frmMain*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   if (self && self->window_ == window) return self->Handle(message, w, l);
-  if (self && std::find(self->covers_.begin(), self->covers_.end(), window) != self->covers_.end())
+  if (self && std::any_of(self->covers_.begin(), self->covers_.end(),
+                          [&](const MonitorWindow& cover) { return cover.handle == window; }))
     return self->HandleCover(window, message, w, l);
   return DefWindowProcA(window, message, w, l);
 }
@@ -94,7 +95,7 @@ void frmMain::CoverOtherMonitors() {
                                  "", WS_POPUP, m.x, m.y, m.width, m.height, nullptr, nullptr,
                                  platform::ProgramInstance(), this);
     if (!cover) continue;
-    covers_.push_back(cover);
+    covers_.push_back({cover, m});
     ::ShowWindow(cover, SW_SHOWNOACTIVATE);
   }
 }
@@ -168,7 +169,7 @@ void frmMain::Guarded(const std::function<void()>& handler) {
 }
 
 void frmMain::DestroyWindow() {
-  for (HWND cover : std::exchange(covers_, {})) ::DestroyWindow(cover);
+  for (const MonitorWindow& cover : std::exchange(covers_, {})) ::DestroyWindow(static_cast<HWND>(cover.handle));
   if (window_) ::DestroyWindow(std::exchange(window_, nullptr));
 }
 
@@ -176,6 +177,11 @@ void frmMain::EndProcess(int exit_code) {
   platform::d3d8::EndTexturePreparation();  // the workers stop before the process does
   std::exit(exit_code);
 }
+
+platform::PixelRect frmMain::Monitor() const {
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+std::vector<frmMain::MonitorWindow> frmMain::OtherMonitorWindows() const { return covers_; }
 
 double frmMain::ScreenWidthPixels() { return GetSystemMetrics(SM_CXSCREEN); }
 double frmMain::ScreenHeightPixels() { return GetSystemMetrics(SM_CYSCREEN); }

@@ -3,7 +3,9 @@
 // until the Direct3D device makes it cover the screen. It hands its key,
 // mouse and click messages to the viewer and gives the viewer its window
 // services. The device covers the primary monitor; every other monitor gets
-// a black window whose mouse messages count as the viewer's.
+// a window of its own whose mouse messages count as the viewer's: the
+// device draws there too where Direct3D gives it that monitor, else it
+// stays black.
 #include <exception>
 #include <functional>
 #include <vector>
@@ -26,6 +28,8 @@ class frmMain final : public platform::Win32DeviceWindow, public ViewerPlatform 
 
   // Win32DeviceWindow
   void* NativeHandle() const override { return window_; }
+  platform::PixelRect Monitor() const override;
+  std::vector<MonitorWindow> OtherMonitorWindows() const override;
 
   // ViewerPlatform
   void ShowWindow() override;
@@ -61,7 +65,7 @@ class frmMain final : public platform::Win32DeviceWindow, public ViewerPlatform 
 
   Viewer viewer_{*this};
   HWND window_ = nullptr;
-  std::vector<HWND> covers_;
+  std::vector<MonitorWindow> covers_;
   bool frames_begun_ = false;
   std::vector<std::function<void()>> early_input_;
   std::exception_ptr pending_failure_;

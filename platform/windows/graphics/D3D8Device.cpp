@@ -18,11 +18,13 @@ constexpr double kUploadMilliseconds = 6.0;
 
 }  // namespace
 
-bool D3D8Texture::CopyRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t last) {
-  if (last <= first) return true;
+namespace {
+
+// Rows [first, last) of the picture into one native texture.
+bool CopyRowsInto(::IDirect3DTexture8* texture, const d3d::Image& picture, std::uint32_t first, std::uint32_t last) {
   RECT band{0, static_cast<LONG>(first), static_cast<LONG>(picture.width), static_cast<LONG>(last)};
   D3DLOCKED_RECT locked{};
-  if (FAILED(native_->LockRect(0, &locked, &band, 0))) return false;
+  if (FAILED(texture->LockRect(0, &locked, &band, 0))) return false;
   const auto width = static_cast<std::size_t>(picture.width);
   for (std::uint32_t y = first; y < last; ++y) {
     const std::uint8_t* from = picture.rgba.data() + static_cast<std::size_t>(y) * width * 4;
@@ -34,59 +36,114 @@ bool D3D8Texture::CopyRows(const d3d::Image& picture, std::uint32_t first, std::
       to[3] = 255;
     }
   }
-  native_->UnlockRect(0);
+  texture->UnlockRect(0);
   return true;
 }
 
-D3D8Device::D3D8Device(ComRef<::IDirect3DDevice8> native)
-    : native_(std::move(native)), uploads_(std::make_unique<TextureUploads>(this)) {
+}  // namespace
+
+bool D3D8Texture::CopyRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t last) {
+  if (last <= first) return true;
+  for (const ComRef<::IDirect3DTexture8>& native : natives_)
+    if (!CopyRowsInto(native.get(), picture, first, last)) return false;
+  return true;
+}
+
+void D3D8Texture::PreLoad() {
+  for (const ComRef<::IDirect3DTexture8>& native : natives_) native->PreLoad();
+}
+
+D3D8Device::D3D8Device(ComRef<::IDirect3DDevice8> native, std::vector<Head> others)
+    : uploads_(std::make_unique<TextureUploads>(this)) {
+  heads_.push_back({std::move(native), d3d::MonitorView{}});
+  for (Head& head : others) heads_.push_back(std::move(head));
   ::D3DDISPLAYMODE mode{};
-  if (SUCCEEDED(native_->GetDisplayMode(&mode))) refresh_hz_ = mode.RefreshRate;
+  if (SUCCEEDED(heads_.front().native->GetDisplayMode(&mode))) refresh_hz_ = mode.RefreshRate;
+  D3DXMatrixIdentity(&view_);
+  D3DXMatrixIdentity(&projection_);
 }
 
 D3D8Device::~D3D8Device() = default;
 
-d3d::HRESULT D3D8Device::SetVertexShader(std::uint32_t fvf) { return native_->SetVertexShader(fvf); }
+d3d::HRESULT D3D8Device::SetVertexShader(std::uint32_t fvf) {
+  return OnEveryHead([&](::IDirect3DDevice8* device) { return device->SetVertexShader(fvf); });
+}
 
 d3d::HRESULT D3D8Device::SetRenderState(std::uint32_t state, std::uint32_t value) {
-  return native_->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);
+  return OnEveryHead([&](::IDirect3DDevice8* device) {
+    return device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(state), value);
+  });
 }
 
 d3d::HRESULT D3D8Device::SetTextureStageState(std::uint32_t stage, std::uint32_t type, std::uint32_t value) {
-  return native_->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type), value);
+  return OnEveryHead([&](::IDirect3DDevice8* device) {
+    return device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type), value);
+  });
 }
 
 d3d::HRESULT D3D8Device::SetTransform(std::uint32_t type, const d3d::D3DMATRIX* matrix) {
   if (!matrix) return D3DERR_INVALIDCALL;
   ::D3DMATRIX native;
   std::memcpy(&native, matrix->m, sizeof native);
-  return native_->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &native);
+  const HRESULT result = heads_.front().native->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &native);
+  if (FAILED(result) || heads_.size() == 1) return result;
+  if (type == D3DTS_VIEW || type == D3DTS_PROJECTION) {
+    std::memcpy(type == D3DTS_VIEW ? view_.m : projection_.m, matrix->m, sizeof native);
+    SetOtherHeadsCamera();
+  } else {
+    for (std::size_t i = 1; i < heads_.size(); ++i)
+      heads_[i].native->SetTransform(static_cast<D3DTRANSFORMSTATETYPE>(type), &native);
+  }
+  return result;
+}
+
+void D3D8Device::SetOtherHeadsCamera() {
+  for (std::size_t i = 1; i < heads_.size(); ++i) {
+    d3d::D3DXMATRIX projection, turn, view;
+    d3d::MonitorTransforms(heads_[i].view, projection_, &projection, &turn);
+    D3DXMatrixMultiply(&view, &view_, &turn);
+    ::D3DMATRIX native;
+    std::memcpy(&native, view.m, sizeof native);
+    heads_[i].native->SetTransform(D3DTS_VIEW, &native);
+    std::memcpy(&native, projection.m, sizeof native);
+    heads_[i].native->SetTransform(D3DTS_PROJECTION, &native);
+  }
 }
 
 d3d::HRESULT D3D8Device::Clear(std::uint32_t count, const void* rects, std::uint32_t flags, std::uint32_t color,
                                float z, std::uint32_t stencil) {
-  return native_->Clear(count, static_cast<const D3DRECT*>(rects), flags, color, z, stencil);
+  return OnEveryHead([&](::IDirect3DDevice8* device) {
+    return device->Clear(count, static_cast<const D3DRECT*>(rects), flags, color, z, stencil);
+  });
 }
 
-d3d::HRESULT D3D8Device::BeginScene() { return native_->BeginScene(); }
-d3d::HRESULT D3D8Device::EndScene() { return native_->EndScene(); }
+d3d::HRESULT D3D8Device::BeginScene() {
+  return OnEveryHead([](::IDirect3DDevice8* device) { return device->BeginScene(); });
+}
+d3d::HRESULT D3D8Device::EndScene() {
+  return OnEveryHead([](::IDirect3DDevice8* device) { return device->EndScene(); });
+}
 
 d3d::HRESULT D3D8Device::SetTexture(std::uint32_t stage, d3d::IDirect3DTexture8* texture) {
-  if (!texture) return native_->SetTexture(stage, nullptr);
+  if (!texture) return OnEveryHead([&](::IDirect3DDevice8* device) { return device->SetTexture(stage, nullptr); });
   auto* ours = dynamic_cast<D3D8Texture*>(texture);
   if (!ours) return D3DERR_INVALIDCALL;
-  return native_->SetTexture(stage, ours->native());
+  const HRESULT result = heads_.front().native->SetTexture(stage, ours->native(0));
+  for (std::size_t i = 1; i < heads_.size(); ++i) heads_[i].native->SetTexture(stage, ours->native(i));
+  return result;
 }
 
 d3d::HRESULT D3D8Device::SetMaterial(const d3d::D3DMATERIAL8* material) {
   if (!material) return D3DERR_INVALIDCALL;
   ::D3DMATERIAL8 native{Native(material->Diffuse), Native(material->Ambient), Native(material->Specular),
                         Native(material->Emissive), material->Power};
-  return native_->SetMaterial(&native);
+  return OnEveryHead([&](::IDirect3DDevice8* device) { return device->SetMaterial(&native); });
 }
 
 d3d::HRESULT D3D8Device::Present() {
-  HRESULT result = native_->Present(nullptr, nullptr, nullptr, nullptr);
+  HRESULT result = OnEveryHead([](::IDirect3DDevice8* device) {
+    return device->Present(nullptr, nullptr, nullptr, nullptr);
+  });
   if (FAILED(result)) return result;
   // Time left before the next frame goes to copying prepared pictures in.
   uploads_->Step(kUploadMilliseconds);
@@ -97,24 +154,34 @@ d3d::HRESULT D3D8Device::Present() {
 }
 
 std::shared_ptr<D3D8Texture> D3D8Device::NewTexture(std::uint32_t width, std::uint32_t height) {
-  ::IDirect3DTexture8* texture = nullptr;
-  if (FAILED(native_->CreateTexture(width, height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture)) || !texture)
-    return nullptr;
-  return std::make_shared<D3D8Texture>(ComRef<::IDirect3DTexture8>(texture), width, height);
+  std::vector<ComRef<::IDirect3DTexture8>> natives;
+  for (const Head& head : heads_) {
+    ::IDirect3DTexture8* texture = nullptr;
+    if (FAILED(head.native->CreateTexture(width, height, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture)) ||
+        !texture)
+      return nullptr;
+    natives.emplace_back(texture);
+  }
+  return std::make_shared<D3D8Texture>(std::move(natives), width, height);
 }
 
 std::shared_ptr<D3D8Texture> D3D8Device::Blank(std::uint32_t width, std::uint32_t height) {
   std::weak_ptr<D3D8Texture>& slot = blanks_[{width, height}];
   if (std::shared_ptr<D3D8Texture> blank = slot.lock()) return blank;
-  ::IDirect3DTexture8* texel = nullptr;
-  if (FAILED(native_->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texel)) || !texel) return nullptr;
-  ComRef<::IDirect3DTexture8> native(texel);
-  // A quarter without a picture shows dark.
-  D3DLOCKED_RECT locked{};
-  if (FAILED(native->LockRect(0, &locked, nullptr, 0))) return nullptr;
-  *static_cast<std::uint32_t*>(locked.pBits) = 0xFF000000u;
-  native->UnlockRect(0);
-  auto blank = std::make_shared<D3D8Texture>(native, width, height);
+  std::vector<ComRef<::IDirect3DTexture8>> natives;
+  for (const Head& head : heads_) {
+    ::IDirect3DTexture8* texel = nullptr;
+    if (FAILED(head.native->CreateTexture(1, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texel)) || !texel)
+      return nullptr;
+    ComRef<::IDirect3DTexture8> native(texel);
+    // A quarter without a picture shows dark.
+    D3DLOCKED_RECT locked{};
+    if (FAILED(native->LockRect(0, &locked, nullptr, 0))) return nullptr;
+    *static_cast<std::uint32_t*>(locked.pBits) = 0xFF000000u;
+    native->UnlockRect(0);
+    natives.push_back(native);
+  }
+  auto blank = std::make_shared<D3D8Texture>(std::move(natives), width, height);
   slot = blank;
   return blank;
 }
@@ -124,27 +191,37 @@ D3D8Mesh::D3D8Mesh(std::shared_ptr<D3D8Device> device, const d3d::XMeshData& dat
   subsets_ = std::move(sorted.ranges);
   const auto bytes = static_cast<UINT>(sorted.corners.size() * sizeof(d3d::XVertex));
   if (bytes == 0) return;
-  ::IDirect3DVertexBuffer8* buffer = nullptr;
-  if (FAILED(device_->native()->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1,
-                                                   D3DPOOL_MANAGED, &buffer)) ||
-      !buffer)
-    return;
-  ComRef<::IDirect3DVertexBuffer8> owned(buffer);
-  BYTE* into = nullptr;
-  if (FAILED(owned->Lock(0, bytes, &into, 0))) return;
-  std::memcpy(into, sorted.corners.data(), bytes);
-  owned->Unlock();
-  buffer_ = owned;
+  std::vector<ComRef<::IDirect3DVertexBuffer8>> buffers;
+  for (std::size_t head = 0; head < device_->HeadCount(); ++head) {
+    ::IDirect3DVertexBuffer8* buffer = nullptr;
+    if (FAILED(device_->native(head)->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY,
+                                                         D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, D3DPOOL_MANAGED,
+                                                         &buffer)) ||
+        !buffer)
+      return;
+    ComRef<::IDirect3DVertexBuffer8> owned(buffer);
+    BYTE* into = nullptr;
+    if (FAILED(owned->Lock(0, bytes, &into, 0))) return;
+    std::memcpy(into, sorted.corners.data(), bytes);
+    owned->Unlock();
+    buffers.push_back(owned);
+  }
+  buffers_ = std::move(buffers);
 }
 
 d3d::HRESULT D3D8Mesh::DrawSubset(std::uint32_t attribute_id) {
   auto range = subsets_.find(attribute_id);
   if (range == subsets_.end()) return D3D_OK;  // no faces of that material
-  ::IDirect3DDevice8* device = device_->native();
-  HRESULT result = device->SetStreamSource(0, buffer_.get(), sizeof(d3d::XVertex));
-  if (FAILED(result)) return result;
-  return device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(range->second.first),
-                               static_cast<UINT>(range->second.second / 3));
+  HRESULT primary = D3D_OK;
+  for (std::size_t head = 0; head < buffers_.size(); ++head) {
+    ::IDirect3DDevice8* device = device_->native(head);
+    HRESULT result = device->SetStreamSource(0, buffers_[head].get(), sizeof(d3d::XVertex));
+    if (SUCCEEDED(result))
+      result = device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(range->second.first),
+                                     static_cast<UINT>(range->second.second / 3));
+    if (head == 0) primary = result;
+  }
+  return primary;
 }
 
 }  // namespace halvorine::platform::d3d8

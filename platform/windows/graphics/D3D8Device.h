@@ -4,9 +4,11 @@
 // the same names as macros of the same values.
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/FramePacer.h"
+#include "platform/graphics/MonitorViews.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
 
@@ -41,27 +43,38 @@ class ComRef {
   T* object_ = nullptr;
 };
 
+// A texture as the viewer sees it (width x height), held by each head of
+// its device (Direct3D's textures belong to one device); a native one may
+// be smaller (a blank is one texel).
 class D3D8Texture final : public d3d::IDirect3DTexture8 {
  public:
-  // A texture as the viewer sees it (width x height); `native` may be
-  // smaller (a blank is one texel).
-  D3D8Texture(ComRef<::IDirect3DTexture8> native, std::uint32_t width, std::uint32_t height)
-      : native_(std::move(native)), width_(width), height_(height) {}
+  D3D8Texture(std::vector<ComRef<::IDirect3DTexture8>> natives, std::uint32_t width, std::uint32_t height)
+      : natives_(std::move(natives)), width_(width), height_(height) {}
   std::uint32_t Width() const override { return width_; }
   std::uint32_t Height() const override { return height_; }
-  std::uint32_t LevelCount() const override { return native_->GetLevelCount(); }
-  ::IDirect3DTexture8* native() const { return native_.get(); }
+  std::uint32_t LevelCount() const override { return natives_.front()->GetLevelCount(); }
+  ::IDirect3DTexture8* native(std::size_t head = 0) const { return natives_[head].get(); }
   // Copies rows [first, last) of the picture (RGBA, the texture's size) in.
   bool CopyRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t last);
+  // On to the cards now, not at the first frame that draws it.
+  void PreLoad();
 
  private:
-  ComRef<::IDirect3DTexture8> native_;
+  std::vector<ComRef<::IDirect3DTexture8>> natives_;
   std::uint32_t width_, height_;
 };
 
+// The device the viewer draws with: a full-screen device on the primary
+// monitor, and where Direct3D gives the other monitors, one on each of
+// them (its heads), which draw the same scene turned by the monitor's
+// offset. Every call goes to every head.
 class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared_from_this<D3D8Device> {
  public:
-  explicit D3D8Device(ComRef<::IDirect3DDevice8> native);
+  struct Head {
+    ComRef<::IDirect3DDevice8> native;
+    d3d::MonitorView view;
+  };
+  explicit D3D8Device(ComRef<::IDirect3DDevice8> native, std::vector<Head> others = {});
   ~D3D8Device() override;
 
   d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;
@@ -76,7 +89,8 @@ class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared
   d3d::HRESULT SetMaterial(const d3d::D3DMATERIAL8* material) override;
   d3d::HRESULT Present() override;
 
-  ::IDirect3DDevice8* native() const { return native_.get(); }
+  std::size_t HeadCount() const { return heads_.size(); }
+  ::IDirect3DDevice8* native(std::size_t head = 0) const { return heads_[head].native.get(); }
   // A new texture of one level (the only one drawing samples: the
   // viewer's filters use no mip filter), in the managed pool.
   std::shared_ptr<D3D8Texture> NewTexture(std::uint32_t width, std::uint32_t height);
@@ -86,9 +100,22 @@ class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared
   TextureUploads& uploads() { return *uploads_; }
 
  private:
-  ComRef<::IDirect3DDevice8> native_;
+  // The call on every head; the primary's answer (another head that fails
+  // shows a wrong picture on its monitor, but does not end the run).
+  template <typename Call>
+  HRESULT OnEveryHead(Call call) {
+    HRESULT primary = call(heads_.front().native.get());
+    for (std::size_t i = 1; i < heads_.size(); ++i) call(heads_[i].native.get());
+    return primary;
+  }
+  // The view and projection of each head other than the primary, from the
+  // device's.
+  void SetOtherHeadsCamera();
+
+  std::vector<Head> heads_;  // the primary first
   std::unique_ptr<TextureUploads> uploads_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::weak_ptr<D3D8Texture>> blanks_;
+  d3d::D3DXMATRIX view_, projection_;
   d3d::FramePacer pacer_;
   double refresh_hz_ = 0;
 };
@@ -97,11 +124,11 @@ class D3D8Mesh final : public d3d::ID3DXMesh {
  public:
   D3D8Mesh(std::shared_ptr<D3D8Device> device, const d3d::XMeshData& data);
   d3d::HRESULT DrawSubset(std::uint32_t attribute_id) override;
-  bool valid() const { return static_cast<bool>(buffer_); }
+  bool valid() const { return !buffers_.empty(); }
 
  private:
   std::shared_ptr<D3D8Device> device_;  // a mesh holds its device, as Direct3D's do
-  ComRef<::IDirect3DVertexBuffer8> buffer_;
+  std::vector<ComRef<::IDirect3DVertexBuffer8>> buffers_;  // one for each head
   std::map<std::uint32_t, std::pair<int, int>> subsets_;
 };
 

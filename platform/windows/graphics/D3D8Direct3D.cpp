@@ -1,6 +1,7 @@
 // The root, Direct3D and D3DX objects of the Direct3D 8 graphics layer.
 #include <new>
 
+#include "platform/graphics/MonitorViews.h"
 #include "platform/graphics/Picture.h"
 #include "platform/graphics/XFile.h"
 #include "platform/windows/graphics/D3D8Device.h"
@@ -74,13 +75,64 @@ class D3D8Direct3D final : public d3d::IDirect3D8 {
                                            static_cast<HWND>(focus->NativeHandle()), behaviour, &native, &created);
     if (FAILED(result)) return result;
     if (!created) return D3DERR_NOTAVAILABLE;
-    auto ours = std::make_shared<D3D8Device>(ComRef<::IDirect3DDevice8>(created));
+    ComRef<::IDirect3DDevice8> primary(created);
+    std::vector<D3D8Device::Head> others;
+    if (!native.Windowed) others = OtherHeads(adapter, static_cast<D3DDEVTYPE>(type), *focus, behaviour, native);
+    auto ours = std::make_shared<D3D8Device>(primary, std::move(others));
     d3d8::SetDrawingDevice(ours.get());  // the one prepared textures are copied into
     *device = ours;
     return D3D_OK;
   }
 
  private:
+  // A full-screen device on each other monitor that has a window of the
+  // viewer's and an adapter of its own (Direct3D 8 lists each monitor as an
+  // adapter), under the same focus window, at the monitor's own size. A
+  // monitor where that cannot be made keeps its window, black.
+  std::vector<D3D8Device::Head> OtherHeads(UINT primary_adapter, D3DDEVTYPE type, const Win32DeviceWindow& window,
+                                           DWORD behaviour, const ::D3DPRESENT_PARAMETERS& primary) {
+    const std::vector<Win32DeviceWindow::MonitorWindow> windows = window.OtherMonitorWindows();
+    if (windows.empty()) return {};
+    std::vector<PixelRect> monitors{window.Monitor()};
+    for (const auto& other : windows) monitors.push_back(other.monitor);
+    const std::vector<d3d::MonitorView> views = d3d::ViewsForMonitors(monitors, monitors.front());
+    std::vector<D3D8Device::Head> heads;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+      auto* handle = static_cast<HWND>(windows[i].handle);
+      const UINT adapter = AdapterOf(MonitorFromWindow(handle, MONITOR_DEFAULTTONULL), primary_adapter);
+      if (adapter == primary_adapter) continue;
+      ::D3DPRESENT_PARAMETERS parameters = primary;
+      parameters.BackBufferWidth = static_cast<UINT>(windows[i].monitor.width);
+      parameters.BackBufferHeight = static_cast<UINT>(windows[i].monitor.height);
+      parameters.hDeviceWindow = handle;
+      if (!HasMode(adapter, parameters.BackBufferWidth, parameters.BackBufferHeight, parameters.BackBufferFormat))
+        continue;
+      ::IDirect3DDevice8* created = nullptr;
+      if (FAILED(native_->CreateDevice(adapter, type, static_cast<HWND>(window.NativeHandle()), behaviour, &parameters,
+                                       &created)) ||
+          !created)
+        continue;
+      heads.push_back({ComRef<::IDirect3DDevice8>(created), views[i + 1]});
+    }
+    return heads;
+  }
+  // The adapter that shows on `monitor`; `none` when no other does.
+  UINT AdapterOf(HMONITOR monitor, UINT none) {
+    if (!monitor) return none;
+    for (UINT adapter = 0, count = native_->GetAdapterCount(); adapter < count; ++adapter)
+      if (adapter != none && native_->GetAdapterMonitor(adapter) == monitor) return adapter;
+    return none;
+  }
+  bool HasMode(UINT adapter, UINT width, UINT height, D3DFORMAT format) {
+    for (UINT i = 0, count = native_->GetAdapterModeCount(adapter); i < count; ++i) {
+      ::D3DDISPLAYMODE mode{};
+      if (SUCCEEDED(native_->EnumAdapterModes(adapter, i, &mode)) && mode.Width == width && mode.Height == height &&
+          mode.Format == format)
+        return true;
+    }
+    return false;
+  }
+
   ComRef<::IDirect3D8> native_;
 };
 

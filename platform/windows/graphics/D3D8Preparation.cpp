@@ -64,7 +64,7 @@ bool TextureUploads::CopyBand(Entry& entry, std::uint32_t rows) {
   entry.rows_copied = last;
   if (entry.complete()) {
     entry.picture = d3d::Image{};     // copied: its pixels go
-    entry.texture->native()->PreLoad();  // on to the card now, not at the first frame that draws it
+    entry.texture->PreLoad();  // on to the card now, not at the first frame that draws it
   }
   return true;
 }
