@@ -2,6 +2,8 @@
 // against an empty full-screen Qt window with an OpenGL context started the
 // same way (bench_empty_gl_window), in turns.
 // Usage: bench_start PROGRAM EMPTY_GL_WINDOW [RUNS]   (on an X display; settings in $XDG_CONFIG_HOME)
+//        bench_start PROGRAM REFERENCE RUNS LABEL REFERENCE_LABEL
+//   (any two starts, named: both are given "/S")
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -30,13 +32,15 @@ pid_t Start(const std::string& program, const char* argument) {
   return pid;
 }
 
-// Milliseconds until the middle of the screen shows something other than
-// what it showed before the start (the panorama's first frame).
+// Milliseconds until the screen, in the middle a quarter of the way down,
+// shows something other than what it showed before the start (the
+// panorama's first frame; the viewer's small first window, centred, does
+// not reach there).
 double UntilFirstFrame(Display* display, const std::string& program, const char* argument) {
   Window root = DefaultRootWindow(display);
   int w = DisplayWidth(display, 0), h = DisplayHeight(display, 0);
   auto probe = [&] {
-    XImage* image = XGetImage(display, root, w / 2 - 2, h / 2 - 2, 4, 4, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, root, w / 2 - 2, h / 4 - 2, 4, 4, AllPlanes, ZPixmap);
     unsigned long pixel = XGetPixel(image, 1, 1) ^ XGetPixel(image, 3, 2);
     unsigned long centre = XGetPixel(image, 2, 2);
     XDestroyImage(image);
@@ -72,15 +76,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   int runs = argc > 3 ? std::atoi(argv[3]) : 5;
+  const bool named = argc > 5;
+  const std::string label = named ? argv[4] : "first panorama frame";
+  const std::string reference_label = named ? argv[5] : "an empty full-screen GL window";
   std::vector<double> first_frame, empty;
   for (int i = 0; i < runs; ++i) {  // in turns, so that drift affects both
-    empty.push_back(UntilFirstFrame(display, argv[2], ""));
+    empty.push_back(UntilFirstFrame(display, argv[2], named ? "/S" : ""));
     first_frame.push_back(UntilFirstFrame(display, argv[1], "/S"));
   }
   double f = Median(first_frame), e = Median(empty);
   std::printf("start: median of %d runs\n", runs);
-  std::printf("  process start to first panorama frame:      %8.1f ms\n", f);
-  std::printf("  process start to an empty full-screen GL window: %8.1f ms\n", e);
+  std::printf("  process start to %s: %8.1f ms\n", label.c_str(), f);
+  std::printf("  process start to %s: %8.1f ms\n", reference_label.c_str(), e);
   std::printf("  ratio: %.2fx\n", f / e);
   XCloseDisplay(display);
   return 0;
