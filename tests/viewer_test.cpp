@@ -405,6 +405,31 @@ TEST_F(ViewerTest, MouseMovesEndTheRunOnlyAwayFromTheFirstPosition) {
   EXPECT_FALSE(s.Running);
 }
 
+// Input that comes while the window is shown and the device made waits for
+// the first frame's events; a handler's failure does not stop the events
+// that follow it, and ends the run through the error path after them.
+TEST_F(ViewerTest, InputWaitsForTheFirstFrameAndAHandlersFailureComesAfterTheEvents) {
+  FillPanoramas({0});
+  for (int t = 0; t < 4; ++t) WriteSettingText(ImageFileName(t), Picture(0, t));
+  viewer_.Input().Deliver([&] { viewer_.Form_KeyDown(VK_P, 0); });  // before Form_Load even
+  std::vector<float> angles;
+  bool later_ran = false;
+  ProcessEnded ended = RunFrames(100, [&](int frame) {
+    angles.push_back(viewer_.state().RotationAngle);
+    if (frame == 3) {
+      viewer_.Input().Deliver([] { throw RuntimeError(7, "Out of memory"); });
+      viewer_.Input().Deliver([&] { later_ran = true; });
+    }
+  });
+  EXPECT_EQ(ended.exit_code, 1) << "not the error path";
+  ASSERT_EQ(angles.size(), 4u) << "the failure did not end the run after the events";
+  // The P key paused the turning at the first frame, not before the set-up.
+  EXPECT_FLOAT_EQ(angles[0], 220.05f);
+  EXPECT_FLOAT_EQ(angles[3], 220.05f);
+  EXPECT_TRUE(viewer_.state().Paused);
+  EXPECT_TRUE(later_ran);
+}
+
 TEST_F(ViewerTest, MusicThatCannotBePlayedLeavesTheRunWithoutMusic) {
   TempDir dir;
   std::string song = dir / "not-music.mp3";

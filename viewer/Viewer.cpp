@@ -89,7 +89,9 @@ void Viewer::Frame() {
   Render();
   if (std::exchange(music_due_, false)) StartMusic(music_path_);
   if (!music_path_.empty() && platform_.FileExists(music_path_)) LoopMusicIfPlaying();
+  input_.BeginEvents();
   platform_.ProcessPendingEvents();
+  input_.EndEvents();
   ApplyWaitingSteps();
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "viewer/PanoramaPreparation.h"
+#include "viewer/ViewerInput.h"
 #include "viewer/ViewerPlatform.h"
 #include "viewer/ViewerState.h"
 
@@ -30,7 +31,9 @@ class Viewer {
   // The whole run: never returns (the platform ends the process).
   [[noreturn]] void Form_Load();
 
-  // Input, as the window system reports it.
+  // Input, as the window system reports it: the window's handlers hand
+  // each call to Input().Deliver, which runs it when the viewer can take it.
+  ViewerInput& Input() { return input_; }
   void Form_KeyDown(std::int16_t key_code, std::int16_t shift);
   void Form_KeyUp(std::int16_t key_code, std::int16_t shift);
   void Form_MouseMove(std::int16_t button, std::int16_t shift, float x, float y);
@@ -77,6 +80,7 @@ class Viewer {
   std::int32_t shown_ = -1;    // the panorama on screen, -1 before the first
   PanoramaPreparation preparation_{s_, platform_};
   std::deque<std::int16_t> waiting_steps_;
+  ViewerInput input_;
 };
 
 }  // namespace halvorine

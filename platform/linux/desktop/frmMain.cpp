@@ -86,12 +86,7 @@ void frmMain::ShowWindow() {
 }
 
 void frmMain::ProcessPendingEvents() {
-  if (!frames_begun_) {
-    frames_begun_ = true;
-    for (auto& handler : std::exchange(early_input_, {})) Guarded(handler);
-  }
   QCoreApplication::processEvents();
-  if (pending_failure_) std::rethrow_exception(std::exchange(pending_failure_, nullptr));
   if (hosted() && (host_gone_ || platform::TerminationRequested())) viewer_.state().Running = false;
 }
 
@@ -135,34 +130,17 @@ void frmMain::SetScreenSaverActive(bool active) {
   if (!hosted()) platform::TheDesktop().SetScreenSaverActive(active);
 }
 
-template <typename Handler>
-void frmMain::Input(Handler handler) {
-  if (frames_begun_)
-    Guarded(handler);
-  else
-    early_input_.push_back(handler);
-}
-
-template <typename Handler>
-void frmMain::Guarded(Handler handler) {
-  try {
-    handler();
-  } catch (...) {
-    if (!pending_failure_) pending_failure_ = std::current_exception();
-  }
-}
-
 void frmMain::keyPressEvent(QKeyEvent* event) {
   if (hosted()) return;  // the host's input, not ours
   // A held key repeats its key-down.
-  Input([this, key = VirtualKeyOf(event->key()), shift = ShiftState(event->modifiers())] {
+  viewer_.Input().Deliver([this, key = VirtualKeyOf(event->key()), shift = ShiftState(event->modifiers())] {
     viewer_.Form_KeyDown(key, shift);
   });
 }
 
 void frmMain::keyReleaseEvent(QKeyEvent* event) {
   if (hosted() || event->isAutoRepeat()) return;  // only the real release of a held key
-  Input([this, key = VirtualKeyOf(event->key()), shift = ShiftState(event->modifiers())] {
+  viewer_.Input().Deliver([this, key = VirtualKeyOf(event->key()), shift = ShiftState(event->modifiers())] {
     viewer_.Form_KeyUp(key, shift);
   });
 }
@@ -190,14 +168,14 @@ void frmMain::MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::Keybo
   const double twips = 1440.0 / ((screen() ? screen()->logicalDotsPerInch() : 96.0) * ratio);
   auto x = static_cast<float>(std::round(position.x() * ratio) * twips);
   auto y = static_cast<float>(std::round(position.y() * ratio) * twips);
-  Input([this, button = static_cast<std::int16_t>(buttons), shift = ShiftState(modifiers), x, y] {
+  viewer_.Input().Deliver([this, button = static_cast<std::int16_t>(buttons), shift = ShiftState(modifiers), x, y] {
     viewer_.Form_MouseMove(button, shift, x, y);
   });
 }
 
 void frmMain::mouseReleaseEvent(QMouseEvent*) {
   if (hosted()) return;
-  Input([this] { viewer_.Form_Click(); });
+  viewer_.Input().Deliver([this] { viewer_.Form_Click(); });
 }
 
 }  // namespace halvorine

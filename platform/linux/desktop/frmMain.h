@@ -53,17 +53,6 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public platform:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  // Runs an input handler: at once once the frames have begun, or else kept
-  // for the first frame's events. Input can arrive while the window is shown
-  // and the device made (the window system processes events then); acted on
-  // there, a key would be undone by the set-up or would load pictures
-  // before there is a device to load them for.
-  template <typename Handler>
-  void Input(Handler handler);
-  // A failure inside a handler (a picture load on Up or Down) must not
-  // unwind through the window system: it is kept and raised after the events.
-  template <typename Handler>
-  void Guarded(Handler handler);
   void MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
   bool hosted() const { return host_.has_value(); }
@@ -71,9 +60,6 @@ class frmMain final : public QWindow, public d3d::DeviceWindow, public platform:
   Viewer viewer_{*this};
   std::optional<Host> host_;
   bool host_gone_ = false;
-  bool frames_begun_ = false;
-  std::vector<std::function<void()>> early_input_;
-  std::exception_ptr pending_failure_;
 };
 
 // The virtual-key code of a Qt key (0xFF for keys without one).

@@ -105,24 +105,24 @@ LRESULT frmMain::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:  // with Alt held
       // A held key repeats its key-down.
-      Input([this, key = static_cast<std::int16_t>(w & 0xFF), shift = ShiftState()] { viewer_.Form_KeyDown(key, shift); });
+      viewer_.Input().Deliver([this, key = static_cast<std::int16_t>(w & 0xFF), shift = ShiftState()] { viewer_.Form_KeyDown(key, shift); });
       return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      Input([this, key = static_cast<std::int16_t>(w & 0xFF), shift = ShiftState()] { viewer_.Form_KeyUp(key, shift); });
+      viewer_.Input().Deliver([this, key = static_cast<std::int16_t>(w & 0xFF), shift = ShiftState()] { viewer_.Form_KeyUp(key, shift); });
       return 0;
     case WM_MOUSEMOVE: {
       // Positions in twips, as the window reports them to its handler.
       const double twips = platform::TwipsPerPixel();
       auto x = static_cast<float>(static_cast<short>(LOWORD(l)) * twips);
       auto y = static_cast<float>(static_cast<short>(HIWORD(l)) * twips);
-      Input([this, buttons = Buttons(w), shift = ShiftState(), x, y] { viewer_.Form_MouseMove(buttons, shift, x, y); });
+      viewer_.Input().Deliver([this, buttons = Buttons(w), shift = ShiftState(), x, y] { viewer_.Form_MouseMove(buttons, shift, x, y); });
       return 0;
     }
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
-      Input([this] { viewer_.Form_Click(); });
+      viewer_.Input().Deliver([this] { viewer_.Form_Click(); });
       return 0;
     default:
       return DefWindowProcA(window_, message, w, l);
@@ -141,30 +141,10 @@ void frmMain::ShowWindow() {
 }
 
 void frmMain::ProcessPendingEvents() {
-  if (!frames_begun_) {
-    frames_begun_ = true;
-    for (auto& handler : std::exchange(early_input_, {})) Guarded(handler);
-  }
   MSG message;
   while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
-  }
-  if (pending_failure_) std::rethrow_exception(std::exchange(pending_failure_, nullptr));
-}
-
-void frmMain::Input(std::function<void()> handler) {
-  if (frames_begun_)
-    Guarded(handler);
-  else
-    early_input_.push_back(std::move(handler));
-}
-
-void frmMain::Guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    if (!pending_failure_) pending_failure_ = std::current_exception();
   }
 }
 

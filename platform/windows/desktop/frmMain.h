@@ -55,20 +55,9 @@ class frmMain final : public platform::Win32DeviceWindow, public ViewerPlatform 
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   LRESULT HandleCover(HWND cover, UINT message, WPARAM w, LPARAM l);
   void CoverOtherMonitors();
-  // Runs an input handler: at once once the frames have begun, or else kept
-  // for the first frame's events (input that arrives while the device is
-  // made would be undone by the set-up).
-  void Input(std::function<void()> handler);
-  // A failure inside a handler (a picture load on Up or Down) must not
-  // unwind through the window system: it is kept and raised after the events.
-  void Guarded(const std::function<void()>& handler);
-
   Viewer viewer_{*this};
   HWND window_ = nullptr;
   std::vector<MonitorWindow> covers_;
-  bool frames_begun_ = false;
-  std::vector<std::function<void()>> early_input_;
-  std::exception_ptr pending_failure_;
 };
 
 }  // namespace halvorine
