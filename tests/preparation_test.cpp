@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/graphics/PicturePreparation.h"
+#include "platform/graphics/TextureCache.h"
 #include "support/TempDir.h"
 
 namespace halvorine::test {
@@ -113,6 +114,140 @@ TEST_F(Preparation, AnEndInTheMiddleIsPromptAndLeavesNoThread) {
   preparation.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "the end waited for the decoding";
   EXPECT_EQ(Threads(), threads_before);
+}
+
+// A graphics layer's side of the texture cache, counting what it is asked.
+class StandInBackend final : public TextureBackend {
+ public:
+  struct StandInTexture final : IDirect3DTexture8 {
+    StandInTexture(std::uint32_t w, std::uint32_t h) : width(w), height(h) {}
+    std::uint32_t Width() const override { return width; }
+    std::uint32_t Height() const override { return height; }
+    std::uint32_t LevelCount() const override { return 1; }
+    std::uint32_t width, height;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bands;  // [first, last)
+    bool completed = false, beside = false, made = false;
+  };
+  bool beside = false, no_memory = false;
+  int made = 0, finished_beside = 0;
+
+  std::shared_ptr<IDirect3DTexture8> NewTexture(std::uint32_t width, std::uint32_t height, std::uint32_t) override {
+    if (no_memory) return nullptr;
+    ++made;
+    return std::make_shared<StandInTexture>(width, height);
+  }
+  bool CopyRows(IDirect3DTexture8& texture, const Image& picture, std::uint32_t first, std::uint32_t last) override {
+    auto& t = static_cast<StandInTexture&>(texture);
+    EXPECT_EQ(static_cast<std::uint32_t>(picture.height), t.height) << "a picture of another size";
+    EXPECT_EQ(first, t.bands.empty() ? 0u : t.bands.back().second) << "rows out of order";
+    t.bands.emplace_back(first, last);
+    return true;
+  }
+  void Completed(IDirect3DTexture8& texture) override { static_cast<StandInTexture&>(texture).completed = true; }
+  bool MakesBeside() override { return beside; }
+  std::shared_ptr<IDirect3DTexture8> MakeBeside(Image picture, std::uint32_t) override {
+    ++made;
+    auto texture = std::make_shared<StandInTexture>(static_cast<std::uint32_t>(picture.width),
+                                                    static_cast<std::uint32_t>(picture.height));
+    texture->beside = true;
+    beside_made.push_back(texture);
+    return texture;
+  }
+  Beside MadeBeside(const IDirect3DTexture8& texture) override {
+    return static_cast<const StandInTexture&>(texture).made ? Beside::kDone : Beside::kUnderWay;
+  }
+  // Everything handed over is made by the time this returns.
+  void FinishBeside() override {
+    ++finished_beside;
+    for (auto& texture : beside_made) texture->made = true;
+  }
+  std::vector<std::shared_ptr<StandInTexture>> beside_made;
+};
+
+// Steps as a device does after its frames, until `key` is ready (or failed).
+PreparationState StepUntilSettled(TextureCache& cache, const TextureKey& key) {
+  for (int i = 0; i < 2000 && cache.State(key) == PreparationState::kPending; ++i) {
+    cache.Step(1);
+    std::this_thread::sleep_for(5ms);
+  }
+  return cache.State(key);
+}
+
+TEST_F(Preparation, TheTextureCacheMakesTexturesBandByBandAfterFrames) {
+  TextureCache cache;
+  StandInBackend backend;
+  cache.Attach(&backend);
+  const TextureKey key{Small(), 256, 200};
+  cache.Prepare(key);
+  EXPECT_EQ(cache.State(key), PreparationState::kPending);
+  ASSERT_EQ(StepUntilSettled(cache, key), PreparationState::kReady);
+  Texture texture;
+  ASSERT_EQ(cache.Texture(key, D3DX_DEFAULT, &texture), D3D_OK);
+  auto* made = static_cast<StandInBackend::StandInTexture*>(texture.get());
+  EXPECT_EQ(backend.made, 1) << "made again when asked for";
+  EXPECT_TRUE(made->completed);
+  // Whole bands of rows, the last one the rest, covering the picture once.
+  ASSERT_EQ(made->bands.size(), 4u);
+  EXPECT_EQ(made->bands.front(), (std::pair<std::uint32_t, std::uint32_t>{0, kBandRows}));
+  EXPECT_EQ(made->bands.back().second, 200u);
+
+  // Let go of: asked for again, it is made again.
+  cache.Keep({});
+  EXPECT_EQ(cache.State(key), PreparationState::kPending);
+  cache.Detach(&backend);
+}
+
+TEST_F(Preparation, TheTextureCacheFinishesATextureAskedForOnItsWay) {
+  for (bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "made beside the drawing" : "band by band");
+    TextureCache cache;
+    StandInBackend backend;
+    backend.beside = beside;
+    cache.Attach(&backend);
+    const TextureKey key{Small(), 64, 64};
+    cache.Prepare(key);
+    Texture texture;
+    if (beside) {
+      // Handed to the layer's own thread once decoded; asked for before that
+      // thread has finished: waited for.
+      while (cache.State(key) == PreparationState::kPending && backend.made == 0) {
+        cache.Step(1);
+        std::this_thread::sleep_for(5ms);
+      }
+      ASSERT_EQ(backend.made, 1);
+      EXPECT_EQ(cache.State(key), PreparationState::kPending) << "ready before it was made";
+      ASSERT_EQ(cache.Texture(key, D3DX_DEFAULT, &texture), D3D_OK);
+      EXPECT_EQ(backend.finished_beside, 1) << "not waited for";
+      EXPECT_TRUE(static_cast<StandInBackend::StandInTexture*>(texture.get())->made);
+      EXPECT_EQ(cache.State(key), PreparationState::kReady);
+    } else {
+      // Asked for before any frame has stepped: waited for and finished now.
+      ASSERT_EQ(cache.Texture(key, D3DX_DEFAULT, &texture), D3D_OK);
+      auto* made = static_cast<StandInBackend::StandInTexture*>(texture.get());
+      EXPECT_TRUE(made->completed);
+      EXPECT_EQ(cache.State(key), PreparationState::kReady);
+    }
+    cache.Detach(&backend);
+  }
+}
+
+TEST_F(Preparation, TheTextureCacheReportsWhatCannotBeMade) {
+  TempDir dir;
+  const std::string garbage = dir / "garbage.jpg";
+  std::ofstream(garbage, std::ios::binary) << std::string(3000, 'x');
+  TextureCache cache;
+  StandInBackend backend;
+  cache.Attach(&backend);
+  cache.Prepare({garbage, 64, 64});
+  EXPECT_EQ(StepUntilSettled(cache, {garbage, 64, 64}), PreparationState::kFailed);
+  Texture texture;
+  EXPECT_EQ(cache.Texture({garbage, 64, 64}, D3DX_DEFAULT, &texture), D3DXERR_INVALIDDATA);
+
+  backend.no_memory = true;
+  cache.Prepare({Small(), 64, 64});
+  EXPECT_EQ(StepUntilSettled(cache, {Small(), 64, 64}), PreparationState::kFailed);
+  EXPECT_EQ(cache.Texture({Small(), 64, 64}, D3DX_DEFAULT, &texture), E_OUTOFMEMORY);
+  cache.Detach(&backend);
 }
 
 }  // namespace

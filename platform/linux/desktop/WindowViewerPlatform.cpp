@@ -6,7 +6,6 @@
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
 #include "platform/linux/graphics/GLGraphics.h"
-#include "platform/linux/graphics/GLPreparation.h"
 
 namespace halvorine {
 
@@ -17,7 +16,7 @@ void WindowViewerPlatform::ShowWindow() { window_.show(); }
 void WindowViewerPlatform::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 void WindowViewerPlatform::DestroyWindow() { window_.destroy(); }
 void WindowViewerPlatform::EndProcess(int exit_code) {
-  platform::gl::EndTexturePreparation();
+  EndTexturePreparation();
   throw ProcessEnded{exit_code};
 }
 double WindowViewerPlatform::ScreenWidthPixels() { return PrimaryMonitor().width; }
@@ -26,7 +25,7 @@ platform::PixelRect WindowViewerPlatform::PrimaryMonitor() {
   std::vector<platform::PixelRect> monitors = platform::TheDesktop().Monitors();
   return monitors.empty() ? platform::PixelRect{} : monitors.front();
 }
-std::shared_ptr<d3d::DirectX8> WindowViewerPlatform::CreateDirectX() { return platform::CreateGLDirectX({pace_}); }
+std::shared_ptr<d3d::DirectX8> WindowViewerPlatform::CreateDirectX() { return CreateGLDirectX({pace_}); }
 bool WindowViewerPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
 
 }  // namespace halvorine

@@ -14,7 +14,6 @@
 #include "platform/linux/desktop/Termination.h"
 #include "platform/linux/desktop/X11Embedding.h"
 #include "platform/linux/graphics/GLGraphics.h"
-#include "platform/linux/graphics/GLPreparation.h"
 
 namespace halvorine {
 namespace {
@@ -93,7 +92,7 @@ void frmMain::ProcessPendingEvents() {
 void frmMain::DestroyWindow() { destroy(); }
 
 void frmMain::EndProcess(int exit_code) {
-  platform::gl::EndTexturePreparation();  // the workers stop before the process does
+  EndTexturePreparation();  // the workers stop before the process does
   if (hosted() && platform::TerminationRequested()) {
     platform::DestroyApplication();
     platform::EndByTerminationSignal();
@@ -119,7 +118,7 @@ void frmMain::ShowInformation(const std::string& text, const std::string& title)
   QGuiApplication::restoreOverrideCursor();
 }
 
-std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return platform::CreateGLDirectX(); }
+std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return CreateGLDirectX(); }
 bool frmMain::FileExists(const std::string& path) { return platform::FileExists(path); }
 std::string frmMain::ProgramFolder() { return platform::ProgramFolder(); }
 // Hosted, the pointer and the screen saver are the host's.

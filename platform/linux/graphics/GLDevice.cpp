@@ -35,19 +35,17 @@ GLint FilterOf(std::uint32_t filter) { return filter == D3DTEXF_POINT ? GL_NEARE
 
 bool GLContext::MakeCurrent() { return context && window && context->makeCurrent(window); }
 
-GLDevice::GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<d3d::MonitorView> views)
-    : context_(std::move(context)),
-      pace_(pace_presentation),
-      views_(std::move(views)),
-      uploads_(std::make_unique<TextureUploads>(this)) {
+GLDevice::GLDevice(d3d::TextureCache& textures, std::shared_ptr<GLContext> context, bool pace_presentation,
+                   std::vector<d3d::MonitorView> views)
+    : context_(std::move(context)), pace_(pace_presentation), views_(std::move(views)), textures_(textures) {
   D3DXMatrixIdentity(&world_);
   D3DXMatrixIdentity(&view_);
   D3DXMatrixIdentity(&projection_);
+  textures_.Attach(this);
 }
 
 GLDevice::~GLDevice() {
-  if (DrawingDevice() == this) SetDrawingDevice(nullptr);
-  uploads_.reset();  // its textures, while the context is still there
+  textures_.Detach(this);  // its textures, while the context is still there
   // Textures still being made hold the context: they finish, and the
   // uploader's thread stops, before the device goes (textures made later
   // are made on the device's own context).
@@ -61,6 +59,35 @@ bool GLDevice::EnsureUploader() {
   }
   return context_->uploader != nullptr;
 }
+
+std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::NewTexture(std::uint32_t width, std::uint32_t height,
+                                                             std::uint32_t mip_levels) {
+  auto texture = std::make_shared<GLTexture>(context_, width, height, LevelsFor(width, height, mip_levels));
+  return texture->valid() ? texture : nullptr;
+}
+
+bool GLDevice::CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+                        std::uint32_t last) {
+  auto* ours = dynamic_cast<GLTexture*>(&texture);
+  return ours && ours->UploadRows(picture, first, last - first);
+}
+
+std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::MakeBeside(d3d::Image picture, std::uint32_t mip_levels) {
+  const auto width = static_cast<std::uint32_t>(picture.width), height = static_cast<std::uint32_t>(picture.height);
+  return GLTexture::MadeBeside(context_, LevelsFor(width, height, mip_levels), std::move(picture));
+}
+
+d3d::TextureBackend::Beside GLDevice::MadeBeside(const d3d::IDirect3DTexture8& texture) {
+  const auto* ours = dynamic_cast<const GLTexture*>(&texture);
+  if (!ours || ours->failed()) return Beside::kFailed;
+  return ours->complete() ? Beside::kDone : Beside::kUnderWay;
+}
+
+void GLDevice::FinishBeside() {
+  if (context_->uploader) context_->uploader->Drain();
+}
+
+void GLDevice::EndBeside() { context_->uploader.reset(); }
 
 std::shared_ptr<GLTexture> GLDevice::Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
   std::weak_ptr<GLTexture>& slot = blanks_[{width, height}];
@@ -248,7 +275,7 @@ HRESULT GLDevice::Present() {
   if (!context_->context->isValid()) return D3DERR_DEVICELOST;
   LogPresentation();
   // Time left before the next frame goes to uploading prepared textures.
-  if (PreparationEnabled()) uploads_->Step(kUploadMilliseconds);
+  textures_.Step(kUploadMilliseconds);
   Pace();
   return D3D_OK;
 }

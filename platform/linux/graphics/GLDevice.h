@@ -9,17 +9,22 @@
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/FramePacer.h"
 #include "platform/graphics/MonitorViews.h"
+#include "platform/graphics/TextureCache.h"
 #include "platform/linux/graphics/GLContext.h"
 
 namespace halvorine::platform::gl {
 
 class GLTexture;
-class TextureUploads;
 
-class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_from_this<GLDevice> {
+class GLDevice final : public d3d::IDirect3DDevice8,
+                       public d3d::TextureBackend,
+                       public std::enable_shared_from_this<GLDevice> {
  public:
-  // No views: the whole window is one view.
-  GLDevice(std::shared_ptr<GLContext> context, bool pace_presentation, std::vector<d3d::MonitorView> views = {});
+  // The device that draws: the textures prepared ahead of need are made for
+  // it, through `textures` (which must outlive it). No views: the whole
+  // window is one view.
+  GLDevice(d3d::TextureCache& textures, std::shared_ptr<GLContext> context, bool pace_presentation,
+           std::vector<d3d::MonitorView> views = {});
   // The first presentation waits until what the uploader was given so far
   // is done (storage made ahead, which would otherwise stop frames).
   void WaitForUploadsBeforeFirstFrame() { wait_for_uploads_ = true; }
@@ -42,8 +47,20 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
 
   // Puts the device's state into OpenGL before a draw; false outside a scene.
   bool PrepareDraw();
-  // The textures prepared for this device, uploaded a band after each frame.
-  TextureUploads& uploads() { return *uploads_; }
+  // The textures prepared for this device.
+  d3d::TextureCache& textures() { return textures_; }
+
+  // TextureBackend: band by band on the drawing context, or whole on the
+  // uploader's shared context beside the drawing.
+  std::shared_ptr<d3d::IDirect3DTexture8> NewTexture(std::uint32_t width, std::uint32_t height,
+                                                     std::uint32_t mip_levels) override;
+  bool CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+                std::uint32_t last) override;
+  bool MakesBeside() override { return EnsureUploader(); }
+  std::shared_ptr<d3d::IDirect3DTexture8> MakeBeside(d3d::Image picture, std::uint32_t mip_levels) override;
+  Beside MadeBeside(const d3d::IDirect3DTexture8& texture) override;
+  void FinishBeside() override;
+  void EndBeside() override;
   // The blank texture of a size: one for each size, shared (never written).
   std::shared_ptr<GLTexture> Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels);
   // Calls `draw` once for each view, with that view's viewport and transforms set.
@@ -82,7 +99,7 @@ class GLDevice final : public d3d::IDirect3DDevice8, public std::enable_shared_f
   d3d::D3DMATERIAL8 material_;
   GLTexture* texture_ = nullptr;
   d3d::FramePacer pacer_;
-  std::unique_ptr<TextureUploads> uploads_;
+  d3d::TextureCache& textures_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::weak_ptr<GLTexture>> blanks_;
 };
 

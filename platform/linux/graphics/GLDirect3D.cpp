@@ -83,7 +83,7 @@ std::vector<d3d::MonitorView> CoverAllMonitors(QWindow* window) {
 
 class GLDirect3D final : public IDirect3D8 {
  public:
-  explicit GLDirect3D(GLGraphicsOptions options) : options_(options) {
+  GLDirect3D(TextureCache& textures, GLGraphicsOptions options) : textures_(textures), options_(options) {
     for (const XDisplayMode& mode : ListXDisplayModes(XlibDisplay()))
       modes_.push_back({mode.width, mode.height, mode.refresh_hz, FormatForDepth(mode.depth)});
     if (modes_.empty()) {  // not on X11: the screen Qt reports, in its real pixels
@@ -154,16 +154,17 @@ class GLDirect3D final : public IDirect3D8 {
     }
     context->f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context->context.get());
     if (!context->f) return D3DERR_NOTAVAILABLE;
-    auto created = std::make_shared<gl::GLDevice>(context, options_.pace_presentation, std::move(views));
+    // The device that draws: prepared textures are made for it.
+    auto created = std::make_shared<gl::GLDevice>(textures_, context, options_.pace_presentation, std::move(views));
     // Storage to be made ahead: by the uploader, beside the start.
     if (gl::ReservationPending() && created->EnsureUploader() && gl::PostReservation(*context->uploader))
       created->WaitForUploadsBeforeFirstFrame();
-    gl::SetDrawingDevice(created.get());  // the one prepared textures are uploaded to
     *device = created;
     return D3D_OK;
   }
 
  private:
+  TextureCache& textures_;
   GLGraphicsOptions options_;
   std::vector<D3DDISPLAYMODE> modes_;
   std::uint32_t max_texture_ = 0;
@@ -228,7 +229,7 @@ class GLD3DX final : public D3DX8 {
     }
     // Straight to the size: prepared ahead, or decoded now.
     const TextureKey key{path, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-    return gl_device->uploads().Texture(key, gl::LevelsFor(width, height, mip_levels), texture);
+    return gl_device->textures().Texture(key, mip_levels, texture);
   }
 
   static HRESULT BlankTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height,
@@ -246,19 +247,22 @@ class GLD3DX final : public D3DX8 {
 
 class GLDirectX final : public DirectX8 {
  public:
-  explicit GLDirectX(GLGraphicsOptions options) : options_(options) {}
+  GLDirectX(TextureCache& textures, GLGraphicsOptions options) : textures_(textures), options_(options) {}
   std::shared_ptr<IDirect3D8> Direct3DCreate8() override {
     if (!qApp) return nullptr;
-    return std::make_shared<GLDirect3D>(options_);
+    return std::make_shared<GLDirect3D>(textures_, options_);
   }
   std::shared_ptr<D3DX8> CreateD3DX() override { return std::make_shared<GLD3DX>(); }
 
  private:
+  TextureCache& textures_;
   GLGraphicsOptions options_;
 };
 
 }  // namespace
 
-std::shared_ptr<DirectX8> CreateGLDirectX(GLGraphicsOptions options) { return std::make_shared<GLDirectX>(options); }
+std::shared_ptr<DirectX8> CreateGLDirectX(TextureCache& textures, GLGraphicsOptions options) {
+  return std::make_shared<GLDirectX>(textures, options);
+}
 
 }  // namespace halvorine::platform

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/graphics/Direct3D8.h"
+#include "platform/graphics/TextureCache.h"
 
 namespace halvorine::platform {
 
@@ -14,7 +15,9 @@ struct GLGraphicsOptions {
   bool pace_presentation = true;
 };
 
-std::shared_ptr<d3d::DirectX8> CreateGLDirectX(GLGraphicsOptions options = {});
+// The graphics layer's root object; the devices it makes draw with the
+// textures `textures` prepares (it must outlive them).
+std::shared_ptr<d3d::DirectX8> CreateGLDirectX(d3d::TextureCache& textures, GLGraphicsOptions options = {});
 
 using d3d::kMaxReportedTextureSize;
 

@@ -156,6 +156,12 @@ GLTexture::~GLTexture() {
       if (spare) uploader->KeepSpare(f, width, height, id);
       else f->glDeleteTextures(1, &id);
     });
+  } else if (QOpenGLContext* current = QOpenGLContext::currentContext();
+             current && current != context_->context.get() && context_->context &&
+             current->shareGroup() == context_->context->shareGroup()) {
+    // The last reference went with a job on the uploader's own thread while
+    // the uploader ends: its context, current there, shares the name.
+    current->functions()->glDeleteTextures(1, &id);
   } else if (context_->MakeCurrent()) {
     context_->f->glDeleteTextures(1, &id);
   }

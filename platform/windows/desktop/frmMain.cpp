@@ -154,7 +154,7 @@ void frmMain::DestroyWindow() {
 }
 
 void frmMain::EndProcess(int exit_code) {
-  platform::d3d8::EndTexturePreparation();  // the workers stop before the process does
+  textures_.End();  // the workers stop before the process does
   std::exit(exit_code);
 }
 
@@ -173,18 +173,14 @@ void frmMain::ShowInformation(const std::string& text, const std::string& title)
   ::ShowCursor(FALSE);
 }
 
-std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return platform::CreateD3D8DirectX(); }
+std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return platform::CreateD3D8DirectX(textures_); }
 bool frmMain::FileExists(const std::string& path) { return platform::FileExists(path); }
 std::string frmMain::ProgramFolder() { return platform::ProgramFolder(); }
 void frmMain::ShowCursor(bool show) { platform::TheDesktop().ShowCursor(show); }
 void frmMain::SetScreenSaverActive(bool active) { platform::TheDesktop().SetScreenSaverActive(active); }
-void frmMain::PrepareTexture(const d3d::TextureKey& key) { platform::d3d8::PrepareTexture(key); }
-ViewerPlatform::Preparation frmMain::TextureState(const d3d::TextureKey& key) {
-  return platform::d3d8::TextureState(key);
-}
-void frmMain::KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) {
-  platform::d3d8::KeepPreparedTextures(keep);
-}
+void frmMain::PrepareTexture(const d3d::TextureKey& key) { textures_.Prepare(key); }
+ViewerPlatform::Preparation frmMain::TextureState(const d3d::TextureKey& key) { return textures_.State(key); }
+void frmMain::KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep) { textures_.Keep(keep); }
 std::int32_t frmMain::ExpectedMaxTextureSize() { return d3d::kMaxReportedTextureSize; }
 
 }  // namespace halvorine

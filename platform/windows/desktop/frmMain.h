@@ -55,6 +55,7 @@ class frmMain final : public platform::Win32DeviceWindow, public ViewerPlatform 
   LRESULT Handle(UINT message, WPARAM w, LPARAM l);
   LRESULT HandleCover(HWND cover, UINT message, WPARAM w, LPARAM l);
   void CoverOtherMonitors();
+  d3d::TextureCache textures_;  // before the viewer, whose device draws with it
   Viewer viewer_{*this};
   HWND window_ = nullptr;
   std::vector<MonitorWindow> covers_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/windows/graphics/D3D8Preparation.h"
 
 namespace halvorine::platform::d3d8 {
 namespace {
@@ -53,17 +52,18 @@ void D3D8Texture::PreLoad() {
   for (const ComRef<::IDirect3DTexture8>& native : natives_) native->PreLoad();
 }
 
-D3D8Device::D3D8Device(ComRef<::IDirect3DDevice8> native, std::vector<Head> others)
-    : uploads_(std::make_unique<TextureUploads>(this)) {
+D3D8Device::D3D8Device(d3d::TextureCache& textures, ComRef<::IDirect3DDevice8> native, std::vector<Head> others)
+    : textures_(textures) {
   heads_.push_back({std::move(native), d3d::MonitorView{}});
   for (Head& head : others) heads_.push_back(std::move(head));
   ::D3DDISPLAYMODE mode{};
   if (SUCCEEDED(heads_.front().native->GetDisplayMode(&mode))) refresh_hz_ = mode.RefreshRate;
   D3DXMatrixIdentity(&view_);
   D3DXMatrixIdentity(&projection_);
+  textures_.Attach(this);
 }
 
-D3D8Device::~D3D8Device() = default;
+D3D8Device::~D3D8Device() { textures_.Detach(this); }
 
 d3d::HRESULT D3D8Device::SetVertexShader(std::uint32_t fvf) {
   return OnEveryHead([&](::IDirect3DDevice8* device) { return device->SetVertexShader(fvf); });
@@ -146,7 +146,7 @@ d3d::HRESULT D3D8Device::Present() {
   });
   if (FAILED(result)) return result;
   // Time left before the next frame goes to copying prepared pictures in.
-  uploads_->Step(kUploadMilliseconds);
+  textures_.Step(kUploadMilliseconds);
   // Where presenting does not wait for the display (Wine on a virtual
   // display), at the display's pace all the same.
   pacer_.AfterPresent(refresh_hz_);
@@ -163,6 +163,21 @@ std::shared_ptr<D3D8Texture> D3D8Device::NewTexture(std::uint32_t width, std::ui
     natives.emplace_back(texture);
   }
   return std::make_shared<D3D8Texture>(std::move(natives), width, height);
+}
+
+std::shared_ptr<d3d::IDirect3DTexture8> D3D8Device::NewTexture(std::uint32_t width, std::uint32_t height,
+                                                               std::uint32_t /*mip_levels*/) {
+  return NewTexture(width, height);  // one level: the viewer's filters sample no other
+}
+
+bool D3D8Device::CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+                          std::uint32_t last) {
+  auto* ours = dynamic_cast<D3D8Texture*>(&texture);
+  return ours && ours->CopyRows(picture, first, last);
+}
+
+void D3D8Device::Completed(d3d::IDirect3DTexture8& texture) {
+  if (auto* ours = dynamic_cast<D3D8Texture*>(&texture)) ours->PreLoad();
 }
 
 std::shared_ptr<D3D8Texture> D3D8Device::Blank(std::uint32_t width, std::uint32_t height) {

@@ -10,14 +10,13 @@
 #include "platform/graphics/FramePacer.h"
 #include "platform/graphics/MonitorViews.h"
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/TextureCache.h"
 #include "platform/graphics/XFile.h"
 
 #include <windows.h>
 #include <d3d8.h>
 
 namespace halvorine::platform::d3d8 {
-
-class TextureUploads;
 
 // A COM reference, released when the last copy goes.
 template <typename T>
@@ -68,13 +67,17 @@ class D3D8Texture final : public d3d::IDirect3DTexture8 {
 // monitor, and where Direct3D gives the other monitors, one on each of
 // them (its heads), which draw the same scene turned by the monitor's
 // offset. Every call goes to every head.
-class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared_from_this<D3D8Device> {
+class D3D8Device final : public d3d::IDirect3DDevice8,
+                         public d3d::TextureBackend,
+                         public std::enable_shared_from_this<D3D8Device> {
  public:
   struct Head {
     ComRef<::IDirect3DDevice8> native;
     d3d::MonitorView view;
   };
-  explicit D3D8Device(ComRef<::IDirect3DDevice8> native, std::vector<Head> others = {});
+  // The device that draws: the textures prepared ahead of need are made for
+  // it, through `textures` (which must outlive it).
+  D3D8Device(d3d::TextureCache& textures, ComRef<::IDirect3DDevice8> native, std::vector<Head> others = {});
   ~D3D8Device() override;
 
   d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;
@@ -97,7 +100,14 @@ class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared
   // The dark one-texel texture that stands for a missing picture of that
   // size, one for all.
   std::shared_ptr<D3D8Texture> Blank(std::uint32_t width, std::uint32_t height);
-  TextureUploads& uploads() { return *uploads_; }
+  d3d::TextureCache& textures() { return textures_; }
+
+  // TextureBackend
+  std::shared_ptr<d3d::IDirect3DTexture8> NewTexture(std::uint32_t width, std::uint32_t height,
+                                                     std::uint32_t mip_levels) override;
+  bool CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+                std::uint32_t last) override;
+  void Completed(d3d::IDirect3DTexture8& texture) override;
 
  private:
   // The call on every head; the primary's answer (another head that fails
@@ -112,8 +122,8 @@ class D3D8Device final : public d3d::IDirect3DDevice8, public std::enable_shared
   // device's.
   void SetOtherHeadsCamera();
 
+  d3d::TextureCache& textures_;
   std::vector<Head> heads_;  // the primary first
-  std::unique_ptr<TextureUploads> uploads_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::weak_ptr<D3D8Texture>> blanks_;
   d3d::D3DXMATRIX view_, projection_;
   d3d::FramePacer pacer_;

@@ -6,7 +6,6 @@
 #include "platform/graphics/XFile.h"
 #include "platform/windows/graphics/D3D8Device.h"
 #include "platform/windows/graphics/D3D8Graphics.h"
-#include "platform/windows/graphics/D3D8Preparation.h"
 
 namespace halvorine::platform {
 namespace {
@@ -26,7 +25,8 @@ using d3d8::D3D8Device;
 
 class D3D8Direct3D final : public d3d::IDirect3D8 {
  public:
-  explicit D3D8Direct3D(ComRef<::IDirect3D8> native) : native_(std::move(native)) {}
+  D3D8Direct3D(ComRef<::IDirect3D8> native, d3d::TextureCache& textures)
+      : native_(std::move(native)), textures_(textures) {}
 
   std::uint32_t GetAdapterModeCount(std::uint32_t adapter) override { return native_->GetAdapterModeCount(adapter); }
 
@@ -78,9 +78,8 @@ class D3D8Direct3D final : public d3d::IDirect3D8 {
     ComRef<::IDirect3DDevice8> primary(created);
     std::vector<D3D8Device::Head> others;
     if (!native.Windowed) others = OtherHeads(adapter, static_cast<D3DDEVTYPE>(type), *focus, behaviour, native);
-    auto ours = std::make_shared<D3D8Device>(primary, std::move(others));
-    d3d8::SetDrawingDevice(ours.get());  // the one prepared textures are copied into
-    *device = ours;
+    // The device that draws: prepared textures are made for it.
+    *device = std::make_shared<D3D8Device>(textures_, primary, std::move(others));
     return D3D_OK;
   }
 
@@ -134,6 +133,7 @@ class D3D8Direct3D final : public d3d::IDirect3D8 {
   }
 
   ComRef<::IDirect3D8> native_;
+  d3d::TextureCache& textures_;
 };
 
 class D3D8D3DX final : public d3d::D3DX8 {
@@ -146,9 +146,10 @@ class D3D8D3DX final : public d3d::D3DX8 {
   }
 
   d3d::HRESULT CreateTextureFromFileEx(d3d::IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
-                                       std::uint32_t height, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                       std::uint32_t, std::uint32_t, std::uint32_t, d3d::Texture* texture) override {
-    return d3d::OutOfMemoryAsResult([&] { return TextureFromFile(device, path, width, height, texture); });
+                                       std::uint32_t height, std::uint32_t mip_levels, std::uint32_t, std::uint32_t,
+                                       std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
+                                       d3d::Texture* texture) override {
+    return d3d::OutOfMemoryAsResult([&] { return TextureFromFile(device, path, width, height, mip_levels, texture); });
   }
 
   d3d::HRESULT CreateTexture(d3d::IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t,
@@ -179,7 +180,7 @@ class D3D8D3DX final : public d3d::D3DX8 {
   }
 
   static d3d::HRESULT TextureFromFile(d3d::IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
-                                      std::uint32_t height, d3d::Texture* texture) {
+                                      std::uint32_t height, std::uint32_t mip_levels, d3d::Texture* texture) {
     auto* ours = dynamic_cast<D3D8Device*>(device);
     if (!ours || !texture) return D3DERR_INVALIDCALL;
     if (width == 0 || width == d3d::D3DX_DEFAULT || height == 0 || height == d3d::D3DX_DEFAULT) {
@@ -195,22 +196,28 @@ class D3D8D3DX final : public d3d::D3DX8 {
     }
     // Straight to the size: prepared ahead, or decoded now.
     const d3d::TextureKey key{path, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-    return ours->uploads().Texture(key, texture);
+    return ours->textures().Texture(key, mip_levels, texture);
   }
 };
 
 class D3D8DirectX final : public d3d::DirectX8 {
  public:
+  explicit D3D8DirectX(d3d::TextureCache& textures) : textures_(textures) {}
   std::shared_ptr<d3d::IDirect3D8> Direct3DCreate8() override {
     ::IDirect3D8* native = CreateNativeDirect3D();
     if (!native) return nullptr;
-    return std::make_shared<D3D8Direct3D>(ComRef<::IDirect3D8>(native));
+    return std::make_shared<D3D8Direct3D>(ComRef<::IDirect3D8>(native), textures_);
   }
   std::shared_ptr<d3d::D3DX8> CreateD3DX() override { return std::make_shared<D3D8D3DX>(); }
+
+ private:
+  d3d::TextureCache& textures_;
 };
 
 }  // namespace
 
-std::shared_ptr<d3d::DirectX8> CreateD3D8DirectX() { return std::make_shared<D3D8DirectX>(); }
+std::shared_ptr<d3d::DirectX8> CreateD3D8DirectX(d3d::TextureCache& textures) {
+  return std::make_shared<D3D8DirectX>(textures);
+}
 
 }  // namespace halvorine::platform

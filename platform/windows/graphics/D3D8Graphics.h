@@ -7,7 +7,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/graphics/Direct3D8.h"
-#include "platform/graphics/TextureKey.h"
+#include "platform/graphics/TextureCache.h"
 
 namespace halvorine::platform {
 
@@ -25,17 +25,8 @@ class Win32DeviceWindow : public d3d::DeviceWindow {
   virtual std::vector<MonitorWindow> OtherMonitorWindows() const { return {}; }
 };
 
-std::shared_ptr<d3d::DirectX8> CreateD3D8DirectX();
-
-// Textures prepared ahead of need: pictures decoded on worker threads and
-// copied into the device's textures a band of rows after each presented
-// frame. The same offer as on every platform (ViewerPlatform).
-namespace d3d8 {
-void PrepareTexture(const d3d::TextureKey& key);
-d3d::PreparationState TextureState(const d3d::TextureKey& key);
-void KeepPreparedTextures(const std::vector<d3d::TextureKey>& keep);
-// Cancels and waits for the workers; before the process ends.
-void EndTexturePreparation();
-}  // namespace d3d8
+// The graphics layer's root object; the devices it makes draw with the
+// textures `textures` prepares (it must outlive them).
+std::shared_ptr<d3d::DirectX8> CreateD3D8DirectX(d3d::TextureCache& textures);
 
 }  // namespace halvorine::platform
