@@ -89,6 +89,19 @@ void GLDevice::FinishBeside() {
 
 void GLDevice::EndBeside() { context_->uploader.reset(); }
 
+std::shared_ptr<d3d::ID3DXMesh> GLDevice::MakeMesh(const d3d::XMeshData& data) {
+  // The mesh keeps its device alive, as a Direct3D mesh holds a reference to it.
+  auto made = std::shared_ptr<GLMesh>(new GLMesh(this, context_, data),
+                                      [keep = shared_from_this()](GLMesh* mesh) { delete mesh; });
+  return made->valid() ? made : nullptr;
+}
+
+std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::MakeBlank(std::uint32_t width, std::uint32_t height,
+                                                            std::uint32_t mip_levels) {
+  std::shared_ptr<GLTexture> blank = Blank(width, height, LevelsFor(width, height, mip_levels));
+  return blank && blank->valid() ? blank : nullptr;
+}
+
 std::shared_ptr<GLTexture> GLDevice::Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
   std::weak_ptr<GLTexture>& slot = blanks_[{width, height}];
   std::shared_ptr<GLTexture> blank = slot.lock();

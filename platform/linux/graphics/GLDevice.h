@@ -9,6 +9,7 @@
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/FramePacer.h"
 #include "platform/graphics/MonitorViews.h"
+#include "platform/graphics/D3DXLoaders.h"
 #include "platform/graphics/TextureCache.h"
 #include "platform/linux/graphics/GLContext.h"
 
@@ -17,7 +18,7 @@ namespace halvorine::platform::gl {
 class GLTexture;
 
 class GLDevice final : public d3d::IDirect3DDevice8,
-                       public d3d::TextureBackend,
+                       public d3d::LoaderDevice,
                        public std::enable_shared_from_this<GLDevice> {
  public:
   // The device that draws: the textures prepared ahead of need are made for
@@ -61,6 +62,11 @@ class GLDevice final : public d3d::IDirect3DDevice8,
   Beside MadeBeside(const d3d::IDirect3DTexture8& texture) override;
   void FinishBeside() override;
   void EndBeside() override;
+  // LoaderDevice
+  std::shared_ptr<d3d::ID3DXMesh> MakeMesh(const d3d::XMeshData& data) override;
+  std::shared_ptr<d3d::IDirect3DTexture8> MakeBlank(std::uint32_t width, std::uint32_t height,
+                                                    std::uint32_t mip_levels) override;
+  d3d::TextureCache& Cache() override { return textures_; }
   // The blank texture of a size: one for each size, shared (never written).
   std::shared_ptr<GLTexture> Blank(std::uint32_t width, std::uint32_t height, std::uint32_t levels);
   // Calls `draw` once for each view, with that view's viewport and transforms set.

@@ -171,80 +171,6 @@ class GLDirect3D final : public IDirect3D8 {
   std::unique_ptr<QOpenGLContext> asked_context_;  // made for GetDeviceCaps, until a device takes it
 };
 
-class GLD3DX final : public D3DX8 {
- public:
-  // Like D3DX, the loaders answer with a status, never an exception: a
-  // picture or mesh too large for the memory left is E_OUTOFMEMORY.
-  HRESULT LoadMeshFromX(const std::string& path, std::uint32_t options, IDirect3DDevice8* device, Mesh* mesh,
-                        std::uint32_t* material_count) override {
-    return d3d::OutOfMemoryAsResult([&] { return LoadMesh(path, options, device, mesh, material_count); });
-  }
-
-  HRESULT CreateTextureFromFileEx(IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
-                                  std::uint32_t height, std::uint32_t mip_levels, std::uint32_t, std::uint32_t,
-                                  std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                  Texture* texture) override {
-    return d3d::OutOfMemoryAsResult([&] { return TextureFromFile(device, path, width, height, mip_levels, texture); });
-  }
-
-  HRESULT CreateTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels,
-                        std::uint32_t, std::uint32_t, std::uint32_t, Texture* texture) override {
-    return d3d::OutOfMemoryAsResult([&] { return BlankTexture(device, width, height, mip_levels, texture); });
-  }
-
- private:
-  static HRESULT LoadMesh(const std::string& path, std::uint32_t, IDirect3DDevice8* device, Mesh* mesh,
-                          std::uint32_t* material_count) {
-    auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
-    if (!gl_device || !mesh || !material_count) return D3DERR_INVALIDCALL;
-    XMeshData data;
-    if (const XFileRead read = ReadXFile(path, &data); read != XFileRead::kRead)
-      return read == XFileRead::kUnreadable ? E_FAIL : D3DXERR_INVALIDDATA;
-    // The mesh keeps its device alive, as a Direct3D mesh holds a reference to it.
-    auto created = std::shared_ptr<gl::GLMesh>(new gl::GLMesh(gl_device, gl_device->context(), data),
-                                               [keep = gl_device->shared_from_this()](gl::GLMesh* m) { delete m; });
-    if (!created->valid()) return E_OUTOFMEMORY;
-    *mesh = created;
-    *material_count = data.material_count;
-    return D3D_OK;
-  }
-
-  static HRESULT TextureFromFile(IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
-                                 std::uint32_t height, std::uint32_t mip_levels, Texture* texture) {
-    auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
-    if (!gl_device || !texture) return D3DERR_INVALIDCALL;
-    bool from_file = width == 0 || width == D3DX_DEFAULT || height == 0 || height == D3DX_DEFAULT;
-    if (from_file) {
-      // The file's own size: decoded here, whole.
-      Image picture;
-      std::string error;
-      if (!DecodePicture(path, 0, 0, &picture, &error)) return D3DXERR_INVALIDDATA;
-      auto created = std::make_shared<gl::GLTexture>(
-          gl_device->context(), static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height),
-          gl::LevelsFor(static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height), mip_levels));
-      if (!created->valid() || !created->UploadRows(picture, 0, static_cast<std::uint32_t>(picture.height)))
-        return E_OUTOFMEMORY;
-      *texture = created;
-      return D3D_OK;
-    }
-    // Straight to the size: prepared ahead, or decoded now.
-    const TextureKey key{path, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-    return gl_device->textures().Texture(key, mip_levels, texture);
-  }
-
-  static HRESULT BlankTexture(IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height,
-                              std::uint32_t mip_levels, Texture* texture) {
-    auto* gl_device = dynamic_cast<gl::GLDevice*>(device);
-    if (!gl_device || !texture) return D3DERR_INVALIDCALL;
-    if (width == 0 || width == D3DX_DEFAULT) width = 1;
-    if (height == 0 || height == D3DX_DEFAULT) height = 1;
-    std::shared_ptr<gl::GLTexture> blank = gl_device->Blank(width, height, gl::LevelsFor(width, height, mip_levels));
-    if (!blank->valid()) return E_OUTOFMEMORY;
-    *texture = blank;
-    return D3D_OK;
-  }
-};
-
 class GLDirectX final : public DirectX8 {
  public:
   GLDirectX(TextureCache& textures, GLGraphicsOptions options) : textures_(textures), options_(options) {}
@@ -252,7 +178,7 @@ class GLDirectX final : public DirectX8 {
     if (!qApp) return nullptr;
     return std::make_shared<GLDirect3D>(textures_, options_);
   }
-  std::shared_ptr<D3DX8> CreateD3DX() override { return std::make_shared<GLD3DX>(); }
+  std::shared_ptr<D3DX8> CreateD3DX() override { return std::make_shared<D3DXLoaders>(); }
 
  private:
   TextureCache& textures_;

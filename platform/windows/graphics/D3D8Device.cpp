@@ -180,6 +180,16 @@ void D3D8Device::Completed(d3d::IDirect3DTexture8& texture) {
   if (auto* ours = dynamic_cast<D3D8Texture*>(&texture)) ours->PreLoad();
 }
 
+std::shared_ptr<d3d::ID3DXMesh> D3D8Device::MakeMesh(const d3d::XMeshData& data) {
+  auto made = std::make_shared<D3D8Mesh>(shared_from_this(), data);
+  return made->valid() ? made : nullptr;
+}
+
+std::shared_ptr<d3d::IDirect3DTexture8> D3D8Device::MakeBlank(std::uint32_t width, std::uint32_t height,
+                                                              std::uint32_t /*mip_levels*/) {
+  return Blank(width, height);
+}
+
 std::shared_ptr<D3D8Texture> D3D8Device::Blank(std::uint32_t width, std::uint32_t height) {
   std::weak_ptr<D3D8Texture>& slot = blanks_[{width, height}];
   if (std::shared_ptr<D3D8Texture> blank = slot.lock()) return blank;

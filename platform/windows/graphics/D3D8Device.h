@@ -10,6 +10,7 @@
 #include "platform/graphics/FramePacer.h"
 #include "platform/graphics/MonitorViews.h"
 #include "platform/graphics/Picture.h"
+#include "platform/graphics/D3DXLoaders.h"
 #include "platform/graphics/TextureCache.h"
 #include "platform/graphics/XFile.h"
 
@@ -68,7 +69,7 @@ class D3D8Texture final : public d3d::IDirect3DTexture8 {
 // them (its heads), which draw the same scene turned by the monitor's
 // offset. Every call goes to every head.
 class D3D8Device final : public d3d::IDirect3DDevice8,
-                         public d3d::TextureBackend,
+                         public d3d::LoaderDevice,
                          public std::enable_shared_from_this<D3D8Device> {
  public:
   struct Head {
@@ -108,6 +109,11 @@ class D3D8Device final : public d3d::IDirect3DDevice8,
   bool CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
                 std::uint32_t last) override;
   void Completed(d3d::IDirect3DTexture8& texture) override;
+  // LoaderDevice
+  std::shared_ptr<d3d::ID3DXMesh> MakeMesh(const d3d::XMeshData& data) override;
+  std::shared_ptr<d3d::IDirect3DTexture8> MakeBlank(std::uint32_t width, std::uint32_t height,
+                                                    std::uint32_t mip_levels) override;
+  d3d::TextureCache& Cache() override { return textures_; }
 
  private:
   // The call on every head; the primary's answer (another head that fails

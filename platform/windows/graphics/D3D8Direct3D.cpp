@@ -136,70 +136,6 @@ class D3D8Direct3D final : public d3d::IDirect3D8 {
   d3d::TextureCache& textures_;
 };
 
-class D3D8D3DX final : public d3d::D3DX8 {
- public:
-  // Like D3DX, the loaders answer with a status, never an exception: a
-  // picture or mesh too large for the memory left is E_OUTOFMEMORY.
-  d3d::HRESULT LoadMeshFromX(const std::string& path, std::uint32_t, d3d::IDirect3DDevice8* device, d3d::Mesh* mesh,
-                             std::uint32_t* material_count) override {
-    return d3d::OutOfMemoryAsResult([&] { return LoadMesh(path, device, mesh, material_count); });
-  }
-
-  d3d::HRESULT CreateTextureFromFileEx(d3d::IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
-                                       std::uint32_t height, std::uint32_t mip_levels, std::uint32_t, std::uint32_t,
-                                       std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t,
-                                       d3d::Texture* texture) override {
-    return d3d::OutOfMemoryAsResult([&] { return TextureFromFile(device, path, width, height, mip_levels, texture); });
-  }
-
-  d3d::HRESULT CreateTexture(d3d::IDirect3DDevice8* device, std::uint32_t width, std::uint32_t height, std::uint32_t,
-                             std::uint32_t, std::uint32_t, std::uint32_t, d3d::Texture* texture) override {
-    auto* ours = dynamic_cast<D3D8Device*>(device);
-    if (!ours || !texture) return D3DERR_INVALIDCALL;
-    if (width == 0 || width == d3d::D3DX_DEFAULT) width = 1;
-    if (height == 0 || height == d3d::D3DX_DEFAULT) height = 1;
-    std::shared_ptr<d3d8::D3D8Texture> blank = ours->Blank(width, height);
-    if (!blank) return E_OUTOFMEMORY;
-    *texture = blank;
-    return D3D_OK;
-  }
-
- private:
-  static d3d::HRESULT LoadMesh(const std::string& path, d3d::IDirect3DDevice8* device, d3d::Mesh* mesh,
-                               std::uint32_t* material_count) {
-    auto* ours = dynamic_cast<D3D8Device*>(device);
-    if (!ours || !mesh || !material_count) return D3DERR_INVALIDCALL;
-    d3d::XMeshData data;
-    if (const d3d::XFileRead read = d3d::ReadXFile(path, &data); read != d3d::XFileRead::kRead)
-      return read == d3d::XFileRead::kUnreadable ? E_FAIL : d3d::D3DXERR_INVALIDDATA;
-    auto created = std::make_shared<d3d8::D3D8Mesh>(ours->shared_from_this(), data);
-    if (!created->valid()) return E_OUTOFMEMORY;
-    *mesh = created;
-    *material_count = data.material_count;
-    return D3D_OK;
-  }
-
-  static d3d::HRESULT TextureFromFile(d3d::IDirect3DDevice8* device, const std::string& path, std::uint32_t width,
-                                      std::uint32_t height, std::uint32_t mip_levels, d3d::Texture* texture) {
-    auto* ours = dynamic_cast<D3D8Device*>(device);
-    if (!ours || !texture) return D3DERR_INVALIDCALL;
-    if (width == 0 || width == d3d::D3DX_DEFAULT || height == 0 || height == d3d::D3DX_DEFAULT) {
-      // The file's own size: decoded here, whole.
-      d3d::Image picture;
-      std::string error;
-      if (!d3d::DecodePicture(path, 0, 0, &picture, &error)) return d3d::D3DXERR_INVALIDDATA;
-      std::shared_ptr<d3d8::D3D8Texture> created = ours->NewTexture(static_cast<std::uint32_t>(picture.width),
-                                                                     static_cast<std::uint32_t>(picture.height));
-      if (!created || !created->CopyRows(picture, 0, static_cast<std::uint32_t>(picture.height))) return E_OUTOFMEMORY;
-      *texture = created;
-      return D3D_OK;
-    }
-    // Straight to the size: prepared ahead, or decoded now.
-    const d3d::TextureKey key{path, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
-    return ours->textures().Texture(key, mip_levels, texture);
-  }
-};
-
 class D3D8DirectX final : public d3d::DirectX8 {
  public:
   explicit D3D8DirectX(d3d::TextureCache& textures) : textures_(textures) {}
@@ -208,7 +144,7 @@ class D3D8DirectX final : public d3d::DirectX8 {
     if (!native) return nullptr;
     return std::make_shared<D3D8Direct3D>(ComRef<::IDirect3D8>(native), textures_);
   }
-  std::shared_ptr<d3d::D3DX8> CreateD3DX() override { return std::make_shared<D3D8D3DX>(); }
+  std::shared_ptr<d3d::D3DX8> CreateD3DX() override { return std::make_shared<d3d::D3DXLoaders>(); }
 
  private:
   d3d::TextureCache& textures_;
