@@ -133,21 +133,7 @@ TEST_F(Desktops, EveryMonitorShowsThePanoramaContinuingAcrossTheSeams) {
     EXPECT_GT(r.colours, 300u) << "head " << head;
     EXPECT_LT(r.white, 0.35) << "head " << head;
   }
-  // The picture continues across the seam: the columns either side of it
-  // match as closely as two neighbouring columns inside a monitor do.
-  auto column_difference = [&](int a, int b) {
-    double sum = 0;
-    for (int y = 0; y < shot.height; ++y) {
-      Rgb p = shot.At(a, y), q = shot.At(b, y);
-      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-    }
-    return sum / shot.height;
-  };
-  double seam = column_difference(1279, 1280);
-  double inside = (column_difference(1277, 1278) + column_difference(1281, 1282)) / 2;
-  EXPECT_LT(seam, inside * 2 + 6) << "seam " << seam << ", inside " << inside;
-  // Far from the seam the two monitors show different parts of the scene.
-  EXPECT_GT(column_difference(640, 1920), 20);
+  ExpectContinuingAcross(shot, 1280, 640, 1920);
 
   // Input on the second monitor ends the run as on the first.
   Capture("xdotool mousemove 1900 400 click 1");

@@ -368,20 +368,7 @@ TEST_F(WindowsProgram, EveryMonitorShowsThePanoramaContinuingAcrossTheSeam) {
   EXPECT_EQ(magenta, 0u) << "the desktop shows";
   EXPECT_GT(colours[0].size(), 300u) << "no panorama on the primary monitor";
   EXPECT_GT(colours[1].size(), 300u) << "no panorama on the second monitor";
-  // The picture continues across the seam: the columns either side of it
-  // match as closely as two neighbouring columns inside a monitor do.
-  auto column_difference = [&](int a, int b) {
-    double sum = 0;
-    for (int y = 0; y < shot.height; ++y) {
-      Rgb p = shot.At(a, y), q = shot.At(b, y);
-      sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
-    }
-    return sum / shot.height;
-  };
-  const double seam = column_difference(639, 640);
-  const double inside = (column_difference(637, 638) + column_difference(641, 642)) / 2;
-  EXPECT_LT(seam, inside * 2 + 6) << "seam " << seam << ", inside " << inside;
-  EXPECT_GT(column_difference(320, 960), 20) << "both monitors show the same part of the scene";
+  ExpectContinuingAcross(shot, 640, 320, 960);
   // The pointer moved over the second monitor ends the run.
   Capture("xdotool mousemove 900 200");
   std::this_thread::sleep_for(300ms);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -51,6 +52,22 @@ void ExpectPanorama(const Picture& shot) {
     Rgb c = shot.At(x, y);
     EXPECT_FALSE(c.r > 250 && c.g > 250 && c.b > 250) << x << "," << y;
   }
+}
+
+double ColumnDifference(const Picture& shot, int a, int b) {
+  double sum = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    Rgb p = shot.At(a, y), q = shot.At(b, y);
+    sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+  }
+  return sum / shot.height;
+}
+
+void ExpectContinuingAcross(const Picture& shot, int seam, int left, int right) {
+  const double across = ColumnDifference(shot, seam - 1, seam);
+  const double inside = (ColumnDifference(shot, seam - 3, seam - 2) + ColumnDifference(shot, seam + 1, seam + 2)) / 2;
+  EXPECT_LT(across, inside * 2 + 6) << "seam " << across << ", inside " << inside;
+  EXPECT_GT(ColumnDifference(shot, left, right), 20) << "both monitors show the same part of the scene";
 }
 
 }  // namespace halvorine::test

@@ -21,5 +21,13 @@ void ExpectKeysKeepItTurning(X11Display& x, Process& viewer, unsigned long windo
                              std::chrono::milliseconds after_key, std::chrono::milliseconds turn);
 // A panorama, not the white background: many colours, none of the corners white.
 void ExpectPanorama(const Picture& shot);
+// How far apart two columns of the picture are: the mean over the rows of
+// the summed channel differences.
+double ColumnDifference(const Picture& shot, int a, int b);
+// Monitors side by side with their seam between columns `seam - 1` and
+// `seam`: the picture continues across it (the columns either side match as
+// closely as neighbouring columns inside a monitor do), and the columns at
+// `left` and `right` show different parts of the scene.
+void ExpectContinuingAcross(const Picture& shot, int seam, int left, int right);
 
 }  // namespace halvorine::test
