@@ -14,7 +14,7 @@
 
 #include "platform/linux/desktop/QtApplication.h"
 #include "viewer/Viewer.h"
-#include "platform/linux/desktop/WindowViewerPlatform.h"
+#include "harness/WindowViewerPlatform.h"
 
 using namespace halvorine;
 

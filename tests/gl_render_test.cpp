@@ -10,7 +10,7 @@
 #include "support/StoreFixture.h"
 #include "support/X11.h"
 #include "viewer/Viewer.h"
-#include "platform/linux/desktop/WindowViewerPlatform.h"
+#include "harness/WindowViewerPlatform.h"
 
 namespace halvorine::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "platform/linux/desktop/QtApplication.h"
-#include "platform/linux/desktop/WindowViewerPlatform.h"
+#include "harness/WindowViewerPlatform.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/VirtualDisplay.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/WindowViewerPlatform.h"
+#include "harness/WindowViewerPlatform.h"
 
 #include <QCoreApplication>
 #include <QScreen>
