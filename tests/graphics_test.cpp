@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "platform/graphics/D3DXMath.h"
@@ -180,6 +181,35 @@ TEST(XFile, ReadsTheTextBinaryAndCompressedForms) {
     }
     EXPECT_NE(info.find("Faces:              256"), std::string::npos) << info.substr(0, 600);
 #endif
+  }
+}
+
+// One cube saved by another exporter in each form: every form gives the
+// mesh the text form gives (its binary strings end with a WORD separator,
+// where our own writer puts a DWORD).
+TEST(XFile, ReadsAnotherExportersFormsAlike) {
+  const std::string folder = std::string(HALVORINE_SOURCE_DIR) + "/tests/fixtures/x/";
+  auto read = [&](const char* name, XMeshData* mesh) {
+    std::ifstream in(folder + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::string error;
+    EXPECT_TRUE(ParseXFile(bytes, mesh, &error)) << name << ": " << error;
+  };
+  XMeshData text;
+  read("test_cube_text.x", &text);
+  EXPECT_EQ(text.corners.size(), 36u);  // 12 triangles
+  EXPECT_EQ(text.material_count, 1u);
+  for (const char* name : {"test_cube_binary.x", "test_cube_compressed.x"}) {
+    SCOPED_TRACE(name);
+    XMeshData mesh;
+    read(name, &mesh);
+    ASSERT_EQ(mesh.corners.size(), text.corners.size());
+    EXPECT_EQ(mesh.attributes, text.attributes);
+    EXPECT_EQ(mesh.material_count, text.material_count);
+    for (std::size_t i = 0; i < mesh.corners.size(); ++i) {
+      for (int k = 0; k < 3; ++k) ASSERT_FLOAT_EQ(mesh.corners[i].position[k], text.corners[i].position[k]);
+      for (int k = 0; k < 2; ++k) ASSERT_FLOAT_EQ(mesh.corners[i].uv[k], text.corners[i].uv[k]);
+    }
   }
 }
 

@@ -127,8 +127,12 @@ class BinaryTokens final : public XTokens {
           if (kind == 2) token->text = '"' + token->text + '"';  // as the text form writes it
           pos_ += length;
           if (kind == 2) {
-            std::uint32_t terminator = U32();
+            // The terminating separator: a token of its own (a WORD, as the
+            // exporters write it), or a DWORD as the format's description
+            // has it; the high half of that DWORD is no token (0) and goes too.
+            std::uint32_t terminator = U16();
             if (terminator != 19 && terminator != 20) throw XParseError("a string without its terminator");
+            if (d_.size() - pos_ >= 2 && d_[pos_] == 0 && d_[pos_ + 1] == 0) pos_ += 2;
           }
           return true;
         }
