@@ -17,7 +17,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   # virtual display, input and sound for tests and headless runs
   webp libheif-examples locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
-  lame sox pulseaudio pulseaudio-utils xscreensaver assimp-utils
+  lame sox pulseaudio pulseaudio-utils xscreensaver assimp-utils libassimp-dev
   # fuzzing: clang with libFuzzer and the sanitizers' runtime
   clang libclang-rt-14-dev
   # benchmarks: another picture shrinker to measure against

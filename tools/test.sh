@@ -17,6 +17,9 @@ echo "== thread sanitizer build (the tests with threads of their own)"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DHALVORINE_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build-tsan" --target preparation_test viewer_test >/dev/null
 
+# Meshes written by other programs, for the mesh reader's comparison.
+bash tools/x_corpus.sh "$root/build-x-corpus" >/dev/null
+
 source tools/virtual_display.sh
 source tools/sound_server.sh
 trap 'stop_virtual_display; stop_sound_server' EXIT

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/graphics/XFileMszip.h"
@@ -221,9 +222,17 @@ class Parser {
 
     // Faces beyond the material list take the list's last material.
     if (!face_materials.empty()) face_materials.resize(face_count, face_materials.back());
-    std::uint32_t base = out_->material_count;
-    // A list of no materials is as no list: the faces take one default material.
-    out_->material_count += has_material_list && materials > 0 ? materials : 1;
+    // A list of no materials is as no list. The meshes without one share a
+    // single default material (as an independent reader takes a file of
+    // several such meshes), made where the first of them stands.
+    std::uint32_t base;
+    if (has_material_list && materials > 0) {
+      base = out_->material_count;
+      out_->material_count += materials;
+    } else {
+      if (!default_material_) default_material_ = out_->material_count++;
+      base = *default_material_;
+    }
 
     // Normals turn with the frame (no translation).
     for (std::uint32_t f = 0; f < face_count; ++f) {
@@ -251,6 +260,7 @@ class Parser {
 
   Tokens t_;
   XMeshData* out_;
+  std::optional<std::uint32_t> default_material_;
 };
 
 }  // namespace
