@@ -16,16 +16,17 @@ if [ ! -d "$build/seeds" ]; then
   mv "$build/seeds.new" "$build/seeds"
 fi
 
-for target in picture xfile preview_number setting_value; do
+for target in picture xfile xfile_forms preview_number setting_value; do
+  kind=${target%_forms}  # the forms fuzzer starts from the mesh reader's seeds and words
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target
   mkdir -p "$corpus" "$artifacts"
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1
            -artifact_prefix="$artifacts/")
-  [ -f "$root/fuzz/$target.dict" ] && options+=(-dict="$root/fuzz/$target.dict")
+  [ -f "$root/fuzz/$kind.dict" ] && options+=(-dict="$root/fuzz/$kind.dict")
   log=$build/$target.log
   echo "== $target: $seconds s"
-  if ! "$build/${target}_fuzzer" "${options[@]}" "$corpus" "$build/seeds/$target" >"$log" 2>&1; then
+  if ! "$build/${target}_fuzzer" "${options[@]}" "$corpus" "$build/seeds/$kind" >"$log" 2>&1; then
     tail -n 60 "$log"
     reproducer=$(ls -t "$artifacts"/* 2>/dev/null | head -n 1 || true)
     echo "FAILED: $target; reproduce with: $build/${target}_fuzzer $reproducer" >&2

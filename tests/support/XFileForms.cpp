@@ -21,7 +21,11 @@ void Put32(std::string& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 
-bool Whole(const std::string& text) { return text.find_first_of(".eE") == std::string::npos && text[0] != '-'; }
+// A number the binary form keeps as a DWORD: written without a point or an
+// exponent, not negative, and small enough.
+bool Whole(const std::string& text, double value) {
+  return text.find_first_of(".eE") == std::string::npos && text[0] != '-' && value <= 4294967295.0;
+}
 
 }  // namespace
 
@@ -56,7 +60,7 @@ std::string BinaryX(const std::string& text_file, int float_bits) {
     d3d::XToken token = tokens->Next();
     using Kind = d3d::XToken::Kind;
     if (token.kind == Kind::kNumber) {
-      bool whole = Whole(token.text);
+      bool whole = Whole(token.text, token.number);
       if (!list.empty() && whole != list_whole) flush();
       list_whole = whole;
       list.push_back(token.number);
