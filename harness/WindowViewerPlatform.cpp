@@ -5,6 +5,7 @@
 
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
+#include "platform/linux/desktop/X11GLDisplay.h"
 #include "platform/linux/graphics/GLGraphics.h"
 
 namespace halvorine {
@@ -25,7 +26,9 @@ platform::PixelRect WindowViewerPlatform::PrimaryMonitor() {
   std::vector<platform::PixelRect> monitors = platform::TheDesktop().Monitors();
   return monitors.empty() ? platform::PixelRect{} : monitors.front();
 }
-std::shared_ptr<d3d::DirectX8> WindowViewerPlatform::CreateDirectX() { return CreateGLDirectX({pace_}); }
+std::shared_ptr<d3d::DirectX8> WindowViewerPlatform::CreateDirectX() {
+  return CreateGLDirectX({pace_, platform::X11GLDisplay()});
+}
 bool WindowViewerPlatform::FileExists(const std::string& path) { return platform::FileExists(path); }
 
 }  // namespace halvorine

@@ -1,5 +1,7 @@
 #include "platform/linux/desktop/frmMain.h"
 
+#include "platform/linux/desktop/X11GLDisplay.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -118,7 +120,11 @@ void frmMain::ShowInformation(const std::string& text, const std::string& title)
   QGuiApplication::restoreOverrideCursor();
 }
 
-std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() { return CreateGLDirectX(); }
+std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() {
+  platform::GLGraphicsOptions options;
+  options.display = platform::X11GLDisplay();
+  return CreateGLDirectX(std::move(options));
+}
 bool frmMain::FileExists(const std::string& path) { return platform::FileExists(path); }
 std::string frmMain::ProgramFolder() { return platform::ProgramFolder(); }
 // Hosted, the pointer and the screen saver are the host's.

@@ -16,8 +16,6 @@
 #include "platform/linux/graphics/GLPreparation.h"
 #include "platform/linux/graphics/GLUploader.h"
 #include "platform/linux/graphics/GLResources.h"
-#include "platform/linux/desktop/X11Screen.h"
-#include "platform/linux/graphics/XDisplayModes.h"
 
 namespace halvorine::platform {
 namespace {
@@ -43,50 +41,29 @@ std::uint32_t FormatForDepth(std::uint32_t depth) {
   return D3DFMT_UNKNOWN;
 }
 
-void* XlibDisplay() {
-  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? static_cast<void*>(x11->display()) : nullptr;
-}
-
-// Places a full-screen window over all the monitors (in the display's own
-// pixels, whatever Qt's scaling) and gives back each monitor's view. Without
-// a window manager a plain full-screen request would leave the window at
-// 0 x 0, so the geometry is set first.
-std::vector<d3d::MonitorView> CoverAllMonitors(QWindow* window) {
-  std::vector<PixelRect> monitors = ListX11Monitors(XlibDisplay());
+// Places a full-screen window over the screen Qt reports, where the
+// desktop side gives no placement of its own.
+std::vector<PixelRect> CoverQtScreen(QWindow* window, PixelRect* covered) {
   QScreen* screen = window->screen();
-  const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
-  if (monitors.empty() && screen) {  // not on X11
-    QRect area = screen->geometry();
-    monitors.push_back({static_cast<int>(area.x() * ratio), static_cast<int>(area.y() * ratio),
-                        static_cast<int>(std::lround(area.width() * ratio)),
-                        static_cast<int>(std::lround(area.height() * ratio))});
-  }
-  if (monitors.empty()) return {};
-  PixelRect all = monitors.front();
-  for (const PixelRect& m : monitors) {
-    int right = std::max(all.x + all.width, m.x + m.width), bottom = std::max(all.y + all.height, m.y + m.height);
-    all.x = std::min(all.x, m.x);
-    all.y = std::min(all.y, m.y);
-    all.width = right - all.x;
-    all.height = bottom - all.y;
-  }
-  const QRect logical(static_cast<int>(std::floor(all.x / ratio)), static_cast<int>(std::floor(all.y / ratio)),
-                      static_cast<int>(std::ceil(all.width / ratio)), static_cast<int>(std::ceil(all.height / ratio)));
-  window->setGeometry(logical);
+  if (!screen) return {};
+  const qreal ratio = screen->devicePixelRatio();
+  const QRect area = screen->geometry();
+  *covered = {static_cast<int>(area.x() * ratio), static_cast<int>(area.y() * ratio),
+              static_cast<int>(std::lround(area.width() * ratio)), static_cast<int>(std::lround(area.height() * ratio))};
+  window->setGeometry(area);
   window->showFullScreen();
-  if (window->geometry() != logical) window->setGeometry(logical);
-  SpanFullScreenWindow(XlibDisplay(), window->winId());
+  if (window->geometry() != area) window->setGeometry(area);
   window->requestActivate();
-  return d3d::ViewsForMonitors(monitors, all);
+  return {*covered};
 }
 
 class GLDirect3D final : public IDirect3D8 {
  public:
-  GLDirect3D(TextureCache& textures, GLGraphicsOptions options) : textures_(textures), options_(options) {
-    for (const XDisplayMode& mode : ListXDisplayModes(XlibDisplay()))
-      modes_.push_back({mode.width, mode.height, mode.refresh_hz, FormatForDepth(mode.depth)});
-    if (modes_.empty()) {  // not on X11: the screen Qt reports, in its real pixels
+  GLDirect3D(TextureCache& textures, GLGraphicsOptions options) : textures_(textures), options_(std::move(options)) {
+    if (options_.display.modes)
+      for (const GLDisplay::Mode& mode : options_.display.modes())
+        modes_.push_back({mode.width, mode.height, mode.refresh_hz, FormatForDepth(mode.depth)});
+    if (modes_.empty()) {  // the screen Qt reports, in its real pixels
       if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QSize size = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
         modes_.push_back({static_cast<std::uint32_t>(size.width()), static_cast<std::uint32_t>(size.height()),
@@ -138,7 +115,13 @@ class GLDirect3D final : public IDirect3D8 {
     // Full screen: cover every monitor. A window placed inside another
     // program's window keeps the place it was given there.
     std::vector<d3d::MonitorView> views;
-    if (!parameters->Windowed && !window->parent()) views = CoverAllMonitors(window);
+    if (!parameters->Windowed && !window->parent()) {
+      PixelRect covered;
+      const std::vector<PixelRect> monitors = options_.display.cover_all_monitors
+                                                  ? options_.display.cover_all_monitors(window, &covered)
+                                                  : CoverQtScreen(window, &covered);
+      views = d3d::ViewsForMonitors(monitors, covered);
+    }
     // Wait (briefly) until the window can be drawn into.
     QElapsedTimer waited;
     waited.start();
@@ -173,7 +156,7 @@ class GLDirect3D final : public IDirect3D8 {
 
 class GLDirectX final : public DirectX8 {
  public:
-  GLDirectX(TextureCache& textures, GLGraphicsOptions options) : textures_(textures), options_(options) {}
+  GLDirectX(TextureCache& textures, GLGraphicsOptions options) : textures_(textures), options_(std::move(options)) {}
   std::shared_ptr<IDirect3D8> Direct3DCreate8() override {
     if (!qApp) return nullptr;
     return std::make_shared<GLDirect3D>(textures_, options_);

@@ -1,4 +1,4 @@
-#include "platform/linux/graphics/XDisplayModes.h"
+#include "platform/linux/desktop/XDisplayModes.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>

@@ -1,0 +1,11 @@
+#pragma once
+// What the OpenGL graphics layer needs of the X display: its modes (RandR)
+// and a full-screen window's place over every monitor (Xinerama's heads and
+// the window manager's full-screen hints).
+#include "platform/linux/graphics/GLGraphics.h"
+
+namespace halvorine::platform {
+
+GLDisplay X11GLDisplay();
+
+}  // namespace halvorine::platform
