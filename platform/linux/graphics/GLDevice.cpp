@@ -3,9 +3,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
-#include <fcntl.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/linux/graphics/FrameLog.h"
 #include "platform/linux/graphics/GLPreparation.h"
 #include "platform/linux/graphics/GLResources.h"
 #include "platform/linux/graphics/GLUploader.h"
@@ -291,20 +289,6 @@ HRESULT GLDevice::Present() {
   textures_.Step(kUploadMilliseconds);
   Pace();
   return D3D_OK;
-}
-
-void GLDevice::LogPresentation() {
-  // For measurements only: HALVORINE_FRAME_LOG names a file that gets the
-  // time of every presentation, in nanoseconds of the monotonic clock.
-  static const char* path = std::getenv("HALVORINE_FRAME_LOG");
-  if (!path || !*path) return;
-  static int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  char line[32];
-  int length = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-  if (::write(fd, line, static_cast<std::size_t>(length)) < 0) return;
 }
 
 void GLDevice::Pace() {

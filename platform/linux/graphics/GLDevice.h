@@ -87,7 +87,6 @@ class GLDevice final : public d3d::IDirect3DDevice8,
  private:
   bool Usable();
   void Pace();
-  void LogPresentation();
   void UseView(const d3d::MonitorView* view);
 
   std::shared_ptr<GLContext> context_;
