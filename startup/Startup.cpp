@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <new>
 
 #include "platform/RuntimeError.h"
@@ -47,7 +48,7 @@ void Dispatch(StartupPlatform& platform, const std::string& command_line) {
     case StartMode::kNothing:
       break;
     case StartMode::kFullScreen:
-      platform.StartFullScreen();
+      StartFullScreen(platform);
       break;
   }
 }
@@ -71,6 +72,18 @@ StartMode ModeOf(const std::string& command_line) {
   if (key == "/A") return StartMode::kNothing;
   if (key == "/S") return StartMode::kFullScreen;
   return StartMode::kSettings;
+}
+
+void StartFullScreen(StartupPlatform& platform) {
+  if (platform.ShowHostedViewer()) return;
+  platform::Desktop& desktop = platform.Desktop();
+  desktop.SetScreenSaverActive(false);
+  desktop.ShowCursor(false);
+  // The height goes to x and the width to y; both lie far beyond the screen
+  // in pixels, so the pointer lands in the bottom-right corner.
+  desktop.SetCursorPos(static_cast<int>(std::lround(desktop.ScreenHeightTwips())),
+                       static_cast<int>(std::lround(desktop.ScreenWidthTwips())));
+  platform.ShowViewer();
 }
 
 void Main(StartupPlatform& platform) {

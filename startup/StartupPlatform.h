@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Desktop.h"
+
 namespace halvorine {
 
 class StartupPlatform {
@@ -17,9 +19,15 @@ class StartupPlatform {
   virtual void ShowPreview(std::int32_t host_window) = 0;
   // Shows the settings dialog, modeless and without an owner.
   virtual void ShowSettingsDialog() = 0;
-  // Switches the system's screen-saver activation off, hides the pointer,
-  // parks it in the bottom-right corner and shows the viewer.
-  virtual void StartFullScreen() = 0;
+  // Under a screen-saver host that gives the viewer a window of its own
+  // (xscreensaver): shows the viewer there and answers true; the pointer and
+  // the screen saver are then the host's.
+  virtual bool ShowHostedViewer() { return false; }
+  // The desktop whose screen-saver activation and pointer the full-screen
+  // start changes.
+  virtual platform::Desktop& Desktop() = 0;
+  // Shows the full-screen viewer; its load handler runs the whole run.
+  virtual void ShowViewer() = 0;
   // A message box with an OK button and no icon.
   virtual void ShowMessage(const std::string& text, const std::string& title) = 0;
 };

@@ -12,14 +12,40 @@ namespace {
 // A file of the stand-in program folder, as this system writes paths.
 std::string InFolder(const std::string& name) { return "/opt/halvorine" + std::string(1, platform::kPathSeparator) + name; }
 
+// The desktop the full-screen start changes: what it is asked, in order.
+struct FakeDesktop : platform::Desktop {
+  std::vector<std::string>* calls = nullptr;
+  void SetScreenSaverActive(bool active) override { calls->push_back(active ? "screen saver on" : "screen saver off"); }
+  void ShowCursor(bool show) override { calls->push_back(show ? "pointer shown" : "pointer hidden"); }
+  void SetCursorPos(int x, int y) override {
+    calls->push_back("pointer at " + std::to_string(x) + "," + std::to_string(y));
+  }
+  double ScreenWidthTwips() override { return 1024 * 15; }
+  double ScreenHeightTwips() override { return 768 * 15; }
+  std::vector<platform::PixelRect> Monitors() override { return {{0, 0, 1024, 768}}; }
+};
+
 struct FakePlatform : StartupPlatform {
   std::string command_line;
-  std::vector<std::string> calls;
+  std::vector<std::string> calls, desktop_calls;
+  bool hosted = false;
+  FakeDesktop desktop;
   std::string CommandLine() override { return command_line; }
   std::string ProgramFolder() override { return "/opt/halvorine"; }
   void ShowPreview(std::int32_t host) override { calls.push_back("preview " + std::to_string(host)); }
   void ShowSettingsDialog() override { calls.push_back("settings"); }
-  void StartFullScreen() override { calls.push_back("full screen"); }
+  bool ShowHostedViewer() override {
+    if (hosted) calls.push_back("full screen in the host's window");
+    return hosted;
+  }
+  platform::Desktop& Desktop() override {
+    desktop.calls = &desktop_calls;
+    return desktop;
+  }
+  void ShowViewer() override {
+    desktop_calls.push_back("viewer");
+    calls.push_back("full screen");
+  }
   void ShowMessage(const std::string& text, const std::string& title) override {
     calls.push_back("message [" + title + "] " + text);
   }
@@ -45,6 +71,21 @@ class Startup : public StoreFixture {
       EXPECT_FALSE(Exists(name)) << name;
   }
 };
+
+// The full-screen start: the screen saver off and the pointer hidden and
+// parked (the height in twips as x, the width as y: far beyond the bottom
+// right) before the viewer shows; under a host, none of it.
+TEST_F(Startup, TheFullScreenStartPutsTheDesktopInOrderFirst) {
+  FakePlatform platform;
+  StartFullScreen(platform);
+  EXPECT_EQ(platform.desktop_calls,
+            (std::vector<std::string>{"screen saver off", "pointer hidden", "pointer at 11520,15360", "viewer"}));
+  FakePlatform hosted;
+  hosted.hosted = true;
+  StartFullScreen(hosted);
+  EXPECT_EQ(hosted.calls, std::vector<std::string>{"full screen in the host's window"});
+  EXPECT_TRUE(hosted.desktop_calls.empty());
+}
 
 TEST_F(Startup, DispatchesEachSwitch) {
   CreateKeyAndWrite(kDefaultSet, "Yes");

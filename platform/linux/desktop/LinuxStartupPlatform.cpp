@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -51,19 +50,17 @@ void LinuxStartupPlatform::ShowSettingsDialog() {
   window_open_ = true;
 }
 
-void LinuxStartupPlatform::StartFullScreen() {
+bool LinuxStartupPlatform::ShowHostedViewer() {
   // Under xscreensaver the viewer draws into the window it is given.
-  if (const char* host = std::getenv("XSCREENSAVER_WINDOW"); host && *host) {
-    StartHosted(host);
-    return;
-  }
-  platform::Desktop& desktop = platform::TheDesktop();
-  desktop.SetScreenSaverActive(false);
-  desktop.ShowCursor(false);
-  // The height goes to x and the width to y; both lie far beyond the screen
-  // in pixels, so the pointer lands in the bottom-right corner.
-  desktop.SetCursorPos(static_cast<int>(std::lround(desktop.ScreenHeightTwips())),
-                       static_cast<int>(std::lround(desktop.ScreenWidthTwips())));
+  const char* host = std::getenv("XSCREENSAVER_WINDOW");
+  if (!host || !*host) return false;
+  StartHosted(host);
+  return true;
+}
+
+platform::Desktop& LinuxStartupPlatform::Desktop() { return platform::TheDesktop(); }
+
+void LinuxStartupPlatform::ShowViewer() {
   platform::EnsureApplication();
   auto* viewer = new frmMain();
   viewer->Form_Load();

@@ -12,7 +12,9 @@ class LinuxStartupPlatform final : public StartupPlatform {
   std::string ProgramFolder() override;
   void ShowPreview(std::int32_t host_window) override;
   void ShowSettingsDialog() override;
-  void StartFullScreen() override;
+  bool ShowHostedViewer() override;
+  platform::Desktop& Desktop() override;
+  void ShowViewer() override;
   void ShowMessage(const std::string& text, const std::string& title) override;
 
   // Runs the windows that start-up opened until the last one closes; returns

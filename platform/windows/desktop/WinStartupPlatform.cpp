@@ -1,7 +1,5 @@
 #include "platform/windows/desktop/WinStartupPlatform.h"
 
-#include <cmath>
-
 #include "platform/Desktop.h"
 #include "platform/ProgramFolder.h"
 #include "platform/windows/desktop/WinApplication.h"
@@ -35,14 +33,9 @@ void WinStartupPlatform::ShowSettingsDialog() {
   if (ShowSettingsForm()) window_open_ = true;
 }
 
-void WinStartupPlatform::StartFullScreen() {
-  platform::Desktop& desktop = platform::TheDesktop();
-  desktop.SetScreenSaverActive(false);
-  desktop.ShowCursor(false);
-  // The height goes to x and the width to y; both lie far beyond the screen
-  // in pixels, so the pointer lands in the bottom-right corner.
-  desktop.SetCursorPos(static_cast<int>(std::lround(desktop.ScreenHeightTwips())),
-                       static_cast<int>(std::lround(desktop.ScreenWidthTwips())));
+platform::Desktop& WinStartupPlatform::Desktop() { return platform::TheDesktop(); }
+
+void WinStartupPlatform::ShowViewer() {
   auto* viewer = new frmMain();
   viewer->Form_Load();
 }
