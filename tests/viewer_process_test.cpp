@@ -124,8 +124,13 @@ TEST_F(ViewerProcess, RunningOutOfMemoryEndsTheRunCleanly) {
   ASSERT_EQ(std::system(("(printf 'P6 12000 12000 255\\n'; head -c 432000000 /dev/zero) | cjpeg -quality 75 > '" +
                          photo + "'").c_str()),
             0);
+  // A file of its own for the third panorama: the same file would be the
+  // texture the second one already made (perhaps before the limit below).
+  const std::string other_photo = dir / "large2.jpg";
+  std::filesystem::copy_file(photo, other_photo);
   WriteSettingText(kImageResolution, "2");
-  for (int n : {4, 8}) WriteSettingText(ImageFileName(n), photo);
+  WriteSettingText(ImageFileName(4), photo);
+  WriteSettingText(ImageFileName(8), other_photo);
   // Without music: the player's library ends any process where one of its
   // own allocations fails, and it allocates as it plays.
   WriteSettingText(kMP3File, "");

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <csetjmp>
+#include <new>
 #include <cstring>
 
 #include "platform/graphics/JpegDecoder.h"
@@ -94,7 +95,12 @@ bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSi
   d.cinfo.err = jpeg_std_error(&d.errors.pub);
   d.errors.pub.error_exit = OnError;
   d.errors.pub.emit_message = OnMessage;
-  if (setjmp(d.errors.jump)) return Fail(error, d.errors.message);
+  if (setjmp(d.errors.jump)) {
+    // libjpeg's own allocation failed (its budget is checked before, and
+    // going past it is another error): out of memory, not a bad file.
+    if (d.errors.pub.msg_code == JERR_OUT_OF_MEMORY) throw std::bad_alloc();
+    return Fail(error, d.errors.message);
+  }
   jpeg_create_decompress(&d.cinfo);
   d.created = true;
   // libjpeg's own allocations stay within the budget too.

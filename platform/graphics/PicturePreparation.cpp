@@ -1,5 +1,7 @@
 #include "platform/graphics/PicturePreparation.h"
 
+#include "platform/AddressSpace.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -59,6 +61,19 @@ PicturePreparation::State PicturePreparation::StateOf(const TextureKey& key) {
   return it == jobs_.end() ? State::kUnknown : it->second->state;
 }
 
+namespace {
+
+// The decode, unless the texture-sized picture would not fit in the address
+// space left: then out of memory before anything is allocated.
+bool DecodeWithin(const TextureKey& key, Image* image, std::string* error, const std::atomic<bool>* cancelled) {
+  const std::uint64_t bytes = static_cast<std::uint64_t>(key.width > 0 ? key.width : 0) *
+                              static_cast<std::uint64_t>(key.height > 0 ? key.height : 0) * 4;
+  if (!platform::AddressSpaceAllows(bytes)) throw std::bad_alloc();
+  return DecodePictureToSize(key.path, key.width, key.height, image, error, cancelled);
+}
+
+}  // namespace
+
 bool PicturePreparation::Take(const TextureKey& key, Image* image, std::string* error) {
   std::shared_ptr<Job> job;
   {
@@ -82,7 +97,7 @@ bool PicturePreparation::Take(const TextureKey& key, Image* image, std::string* 
       }
     }
   }
-  return DecodePictureToSize(key.path, key.width, key.height, image, error);
+  return DecodeWithin(key, image, error, nullptr);
 }
 
 PicturePreparation::Taken PicturePreparation::TakeFinished(const TextureKey& key, Image* image) {
@@ -127,9 +142,10 @@ void PicturePreparation::Work() {
     std::string error;
     bool decoded = false, out_of_memory = false;
     try {
-      decoded = DecodePictureToSize(job->key.path, job->key.width, job->key.height, &image, &error, &job->cancelled);
+      decoded = DecodeWithin(job->key, &image, &error, &job->cancelled);
     } catch (const std::bad_alloc&) {
       out_of_memory = true;  // told to whoever takes it
+      platform::GiveBackAddressSpaceReserve();
     }
     {
       std::lock_guard lock(mutex_);

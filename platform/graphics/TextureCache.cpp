@@ -1,5 +1,7 @@
 #include "platform/graphics/TextureCache.h"
 
+#include "platform/AddressSpace.h"
+
 #include <algorithm>
 #include <chrono>
 #include <new>
@@ -67,7 +69,10 @@ bool TextureCache::Complete(const Entry& entry) {
 bool TextureCache::CopyBand(Entry& entry, std::uint32_t rows) {
   const std::uint32_t height = entry.texture->Height();
   const std::uint32_t last = height - entry.rows_copied < rows ? height : entry.rows_copied + rows;
-  if (!backend_->CopyRows(*entry.texture, entry.picture, entry.rows_copied, last)) return false;
+  if (!backend_->CopyRows(*entry.texture, entry.picture, entry.rows_copied, last)) {
+    platform::GiveBackAddressSpaceReserve();  // the device is out of memory
+    return false;
+  }
   entry.rows_copied = last;
   if (entry.rows_copied >= height) {
     entry.picture = Image{};  // copied: its pixels go
@@ -86,7 +91,10 @@ HRESULT TextureCache::Texture(const TextureKey& key, std::uint32_t mip_levels, d
     if (!Pictures().Take(key, &entry.picture, &error)) return D3DXERR_INVALIDDATA;
     entry.texture = backend_->NewTexture(static_cast<std::uint32_t>(key.width), static_cast<std::uint32_t>(key.height),
                                          mip_levels);
-    if (!entry.texture) return E_OUTOFMEMORY;
+    if (!entry.texture) {
+      platform::GiveBackAddressSpaceReserve();
+      return E_OUTOFMEMORY;
+    }
     // Kept while it is wanted; otherwise only the caller holds it.
     if (!Contains(wanted_, key)) {
       if (!CopyBand(entry, entry.texture->Height())) return E_OUTOFMEMORY;
@@ -137,7 +145,10 @@ void TextureCache::Step(double milliseconds) {
         } else {
           entry.texture = backend_->NewTexture(width, height, D3DX_DEFAULT);
         }
-        if (!entry.texture) entry.out_of_memory = true;
+        if (!entry.texture) {
+          entry.out_of_memory = true;
+          platform::GiveBackAddressSpaceReserve();
+        }
       }
       it = entries_.emplace(key, std::move(entry)).first;
     }

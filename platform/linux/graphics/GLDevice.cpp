@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/AddressSpace.h"
 #include "platform/linux/graphics/FrameLog.h"
 #include "platform/linux/graphics/GLPreparation.h"
 #include "platform/linux/graphics/GLResources.h"
@@ -60,6 +61,7 @@ bool GLDevice::EnsureUploader() {
 
 std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::NewTexture(std::uint32_t width, std::uint32_t height,
                                                              std::uint32_t mip_levels) {
+  if (!AddressSpaceAllows(static_cast<std::uint64_t>(width) * height * 4)) return nullptr;
   auto texture = std::make_shared<GLTexture>(context_, width, height, LevelsFor(width, height, mip_levels));
   return texture->valid() ? texture : nullptr;
 }
@@ -72,6 +74,7 @@ bool GLDevice::CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& pictu
 
 std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::MakeBeside(d3d::Image picture, std::uint32_t mip_levels) {
   const auto width = static_cast<std::uint32_t>(picture.width), height = static_cast<std::uint32_t>(picture.height);
+  if (!AddressSpaceAllows(static_cast<std::uint64_t>(width) * height * 4)) return nullptr;
   return GLTexture::MadeBeside(context_, LevelsFor(width, height, mip_levels), std::move(picture));
 }
 

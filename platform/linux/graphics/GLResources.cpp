@@ -1,5 +1,7 @@
 #include "platform/linux/graphics/GLResources.h"
 
+#include "platform/AddressSpace.h"
+
 #include <QOpenGLFunctions>
 #include <QThread>
 #include <algorithm>
@@ -95,6 +97,7 @@ bool GLTexture::Make(GLUploader& uploader, QOpenGLFunctions_2_1* f, const Image&
   f->glFinish();
   if (!id) {
     failed_.store(true, std::memory_order_release);
+    GiveBackAddressSpaceReserve();  // the driver is out of memory: room for its frames while the run ends
     return false;
   }
   id_.store(id, std::memory_order_release);
