@@ -63,7 +63,7 @@ class ViewerProcess : public StoreFixture {
 
 TEST_F(ViewerProcess, ShowsThePanoramaFullScreenUntilAKeyEndsIt) {
   auto viewer = StartViewer();
-  Picture shot = x_.GrabScreen();
+  Picture shot = WaitForPanorama(x_, 20s);
   shot.Save("/tmp/halvorine-viewer.png");
   ExpectPanorama(shot);
   EXPECT_FALSE(x_.PointerVisible()) << "the pointer shows over the viewer";
@@ -82,7 +82,7 @@ TEST_F(ViewerProcess, ShowsThePanoramaInALanguageWithADecimalComma) {
   WriteSettingText(kImageResolution, "1.0");
   auto viewer = StartViewer(DecimalCommaEnvironment());
   ASSERT_TRUE(viewer->Running()) << "the run ended at once";
-  ExpectPanorama(x_.GrabScreen());
+  ExpectPanorama(WaitForPanorama(x_, 20s));
   Key("Escape");
   ExpectEndedCleanly(*viewer);
 }

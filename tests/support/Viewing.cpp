@@ -54,6 +54,22 @@ void ExpectPanorama(const Picture& shot) {
   }
 }
 
+Picture WaitForPanorama(X11Display& x, std::chrono::milliseconds timeout) {
+  Picture shot;
+  WaitFor(
+      [&] {
+        shot = x.GrabScreen();
+        if (std::set<std::uint32_t>(shot.pixels.begin(), shot.pixels.end()).size() <= 500) return false;
+        for (auto [px, py] : {std::pair{0, 0}, {shot.width - 1, 0}, {0, shot.height - 1}, {shot.width - 1, shot.height - 1}}) {
+          Rgb c = shot.At(px, py);
+          if (c.r > 250 && c.g > 250 && c.b > 250) return false;
+        }
+        return true;
+      },
+      timeout);
+  return shot;
+}
+
 double ColumnDifference(const Picture& shot, int a, int b) {
   double sum = 0;
   for (int y = 0; y < shot.height; ++y) {

@@ -21,6 +21,9 @@ void ExpectKeysKeepItTurning(X11Display& x, Process& viewer, unsigned long windo
                              std::chrono::milliseconds after_key, std::chrono::milliseconds turn);
 // A panorama, not the white background: many colours, none of the corners white.
 void ExpectPanorama(const Picture& shot);
+// The screen once it shows a panorama (the first textured frame), or as it
+// is when `timeout` has passed.
+Picture WaitForPanorama(X11Display& x, std::chrono::milliseconds timeout);
 // How far apart two columns of the picture are: the mean over the rows of
 // the summed channel differences.
 double ColumnDifference(const Picture& shot, int a, int b);
