@@ -4,8 +4,8 @@
 # libwebp, and libheif with its HEVC decoder libde265, cross-compiled with
 # mingw-w64 into static libraries under $1
 # (default build-windows-deps-i686). The sources come through apt from a private
-# list of Debian's deb-src archive, checked against its signed index; the
-# system's apt settings are not touched. Does nothing for a library already there.
+# list of Debian's deb-src archive (tools/debian_source.sh). Does nothing for
+# a library already there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 prefix=${1:-$root/build-windows-deps-i686}
@@ -18,24 +18,14 @@ wanted=()
 [ ${#wanted[@]} -eq 0 ] && exit 0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial" "$work/apt/parts"
-cat >"$work/apt/parts/debian-src.sources" <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
-apt_options=(-q -o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$work/apt/parts"
-  -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache" -o Debug::NoLocking=1
-  -o APT::Sandbox::User=root)
-apt-get "${apt_options[@]}" update >/dev/null
+source "$root/tools/debian_source.sh"
+debian_source_setup "$work"
 
 # build NAME SOURCE-FOLDER-PATTERN CMAKE-OPTIONS...
 build() {
   local name=$1 pattern=$2
   shift 2
-  (cd "$work" && apt-get "${apt_options[@]}" source "$name" >/dev/null 2>&1)
+  (cd "$work" && debian_source "$name")
   local source_dir
   source_dir=$(find "$work" -maxdepth 1 -type d -name "$pattern" | head -n 1)
   [ -n "$source_dir" ] || { echo "$name's source package could not be fetched" >&2; exit 1; }
