@@ -9,12 +9,8 @@ cd "$root"
 runs=${1:-20}
 pattern=${2:-.}
 bash tools/build.sh "$root/build" >/dev/null
-bash tools/x_corpus.sh "$root/build-x-corpus" >/dev/null
-source tools/virtual_display.sh
-source tools/sound_server.sh
-trap 'stop_virtual_display; stop_sound_server' EXIT
-start_virtual_display 1024x768x24
-start_sound_server
+source tools/test_services.sh
+start_test_services
 declare -A passed
 names=()
 for ((run = 1; run <= runs; ++run)); do

@@ -17,14 +17,8 @@ echo "== thread sanitizer build (the tests with threads of their own)"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DHALVORINE_TSAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$root/build-tsan" --target preparation_test viewer_test >/dev/null
 
-# Meshes written by other programs, for the mesh reader's comparison.
-bash tools/x_corpus.sh "$root/build-x-corpus" >/dev/null
-
-source tools/virtual_display.sh
-source tools/sound_server.sh
-trap 'stop_virtual_display; stop_sound_server' EXIT
-start_virtual_display 1024x768x24
-start_sound_server
+source tools/test_services.sh
+start_test_services
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -41,6 +35,5 @@ ctest --test-dir "$root/build" --output-on-failure -j2
 
 # The Windows program, cross-compiled and tested under Wine (a display and
 # Wine prefix of its own).
-stop_virtual_display
-stop_sound_server
+stop_test_services
 bash tools/test_windows.sh
