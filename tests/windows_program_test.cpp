@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -74,15 +75,18 @@ class WindowsProgram : public ::testing::Test {
     return ended ? ended->exit_code : -1;
   }
   // A value of the settings key as Wine's "reg" reads it ("" when missing).
-  static std::string Reg(const std::string& name) {
-    std::string out = Capture(std::string("wine reg query '") + kKey + "' /v " + name + " 2>/dev/null");
-    std::size_t at = out.find("REG_SZ");
-    if (at == std::string::npos) return "";
-    std::string value = out.substr(at + 6);
-    value.erase(0, value.find_first_not_of(' '));
-    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
-    return value;
+  // A value of any key as Wine's "reg" reads it (in the 32-bit view, as the
+  // program and its installer see the registry); nothing when it is missing.
+  static std::optional<std::string> RegistryValue(const std::string& key, const std::string& name) {
+    std::string out = Capture("wine reg query '" + key + "' /v '" + name + "' /reg:32 2>/dev/null");
+    std::size_t at = out.find("REG_");
+    if (at == std::string::npos) return std::nullopt;
+    at = out.find_first_not_of(" \t", out.find_first_of(" \t", at));
+    std::string text = at == std::string::npos ? "" : out.substr(at);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
   }
+  static std::string Reg(const std::string& name) { return RegistryValue(kKey, name).value_or(""); }
   static void SetReg(const std::string& name, const std::string& value) {
     Capture(std::string("wine reg add '") + kKey + "' /v " + name + " /t REG_SZ /d '" + value + "' /f >/dev/null 2>&1");
   }
@@ -418,13 +422,7 @@ TEST_F(WindowsProgram, TheInstallerInstallsAndUninstallsEverythingButTheSettings
   const std::string desktop = "HKCU\\Control Panel\\Desktop";
   const std::string uninstall = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Halvorine";
   const auto value = [](const std::string& key, const std::string& name) {
-    std::string out = Capture("wine reg query '" + key + "' /v '" + name + "' /reg:32 2>/dev/null");
-    std::size_t at = out.find("REG_");
-    if (at == std::string::npos) return std::string("(none)");
-    at = out.find_first_of(" \t", at);
-    std::string text = out.substr(out.find_first_not_of(" \t", at));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
+    return RegistryValue(key, name).value_or("(none)");
   };
   const std::string setup = WindowsBuild() + "/Halvorine-Setup.exe";
   struct RestoreDesktop {
