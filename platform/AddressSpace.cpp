@@ -1,44 +1,49 @@
 #include "platform/AddressSpace.h"
 
-#include <mutex>
+#ifdef _WIN32
 
-#ifndef _WIN32
+namespace halvorine::platform {
+
+// Not measured on Windows: what the system reports as free address space in
+// a running 32-bit program with its graphics driver loaded was not found
+// reliable enough to refuse on (under Wine it refused the first panorama).
+bool AddressSpaceAllows(std::uint64_t) { return true; }
+void GiveBackAddressSpaceReserve() {}
+
+}  // namespace halvorine::platform
+
+#else
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
-#endif
+#include <mutex>
 
 namespace halvorine::platform {
 namespace {
 
-// Address space only: never touched, so it costs no memory.
+// Address space only (PROT_NONE, never touched): it costs no memory.
 class Reserve {
  public:
   void Hold() {
-#ifndef _WIN32
     std::lock_guard lock(mutex_);
-    if (held_ || given_back_) return;
-    address_ = mmap(nullptr, kAddressSpaceReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (address_ == MAP_FAILED) address_ = nullptr;
-    held_ = address_ != nullptr;
-#endif
+    if (address_ || given_back_) return;
+    void* mapped = mmap(nullptr, kAddressSpaceReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped != MAP_FAILED) address_ = mapped;
   }
   void GiveBack() {
     std::lock_guard lock(mutex_);
     given_back_ = true;
-    if (!held_) return;
-#ifndef _WIN32
-    munmap(address_, kAddressSpaceReserve);
-#endif
-    held_ = false;
+    if (address_) munmap(address_, kAddressSpaceReserve);
+    address_ = nullptr;
   }
 
  private:
   std::mutex mutex_;
   void* address_ = nullptr;
-  bool held_ = false, given_back_ = false;
+  bool given_back_ = false;
 };
 
 Reserve& TheReserve() {
@@ -47,13 +52,6 @@ Reserve& TheReserve() {
 }
 
 bool Allows(std::uint64_t bytes) {
-#ifdef _WIN32
-  // Not measured on Windows: what the system reports as free address space
-  // in a running 32-bit program with its graphics driver loaded was not
-  // found reliable enough to refuse on.
-  (void)bytes;
-  return true;
-#else
   rlimit limit{};
   if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
   std::uint64_t pages = 0;
@@ -61,7 +59,6 @@ bool Allows(std::uint64_t bytes) {
   if (pages == 0) return true;
   const std::uint64_t used = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
   return used + bytes + kAddressSpaceMargin <= static_cast<std::uint64_t>(limit.rlim_cur);
-#endif
 }
 
 }  // namespace
@@ -76,3 +73,5 @@ bool AddressSpaceAllows(std::uint64_t bytes) {
 void GiveBackAddressSpaceReserve() { TheReserve().GiveBack(); }
 
 }  // namespace halvorine::platform
+
+#endif
