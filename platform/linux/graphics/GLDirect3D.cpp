@@ -7,10 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 #include <cmath>
-#include <new>
 
-#include "platform/graphics/Picture.h"
-#include "platform/graphics/XFile.h"
+#include "platform/graphics/D3DXLoaders.h"
 #include "platform/linux/graphics/GLDevice.h"
 #include "platform/linux/graphics/GLGraphics.h"
 #include "platform/linux/graphics/GLPreparation.h"

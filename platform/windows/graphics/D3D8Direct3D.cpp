@@ -1,9 +1,6 @@
 // The root, Direct3D and D3DX objects of the Direct3D 8 graphics layer.
-#include <new>
-
+#include "platform/graphics/D3DXLoaders.h"
 #include "platform/graphics/MonitorViews.h"
-#include "platform/graphics/Picture.h"
-#include "platform/graphics/XFile.h"
 #include "platform/windows/graphics/D3D8Device.h"
 #include "platform/windows/graphics/D3D8Graphics.h"
 
