@@ -707,7 +707,10 @@ TEST(FuzzFindings, AreReadOrRefusedSafely) {
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(std::string(HALVORINE_SOURCE_DIR) + "/tests/fixtures/fuzz")) {
     SCOPED_TRACE(entry.path().filename().string());
-    const std::string bytes = ReadFile(entry.path().string());
+    // Held exactly as large as the file, as the fuzzer hands it over: a read
+    // past its end is a read past the allocation, which the sanitizer sees.
+    const std::string file = ReadFile(entry.path().string());
+    const std::string bytes(file.data(), file.size());
     std::string error;
     if (entry.path().extension() == ".x") {
       XMeshData mesh;

@@ -66,14 +66,17 @@ bool DecodeTga(const std::string& bytes, RowSink& sink, std::string* error) {
   if (static_cast<std::uint64_t>(h.width) * h.height > kMaxBitmapPixels) return Fail(error, "too many pixels");
   const std::uint64_t pixel_bytes = (h.bits + 7) / 8;
   std::uint64_t at = 18 + static_cast<std::uint64_t>(h.id_length);
-  // The colour map, as RGBA.
+  // The colour map, as RGBA where the pixels use it; a map beside true-colour
+  // or grey pixels is only skipped (its entry size need not be one we read).
   std::vector<std::uint8_t> map;
   if (h.map_type == 1) {
     const std::uint64_t entry_bytes = (h.map_bits + 7) / 8, map_bytes = entry_bytes * h.map_length;
     if (at > bytes.size() || map_bytes > bytes.size() - at) return Fail(error, "truncated colour map");
-    map.resize(static_cast<std::size_t>(h.map_length) * 4);
-    for (std::uint32_t i = 0; i < h.map_length; ++i)
-      Colour(reinterpret_cast<const unsigned char*>(bytes.data()) + at + i * entry_bytes, h.map_bits, &map[i * 4]);
+    if (MappedType(h.image_type)) {
+      map.resize(static_cast<std::size_t>(h.map_length) * 4);
+      for (std::uint32_t i = 0; i < h.map_length; ++i)
+        Colour(reinterpret_cast<const unsigned char*>(bytes.data()) + at + i * entry_bytes, h.map_bits, &map[i * 4]);
+    }
     at += map_bytes;
   }
   if (at > bytes.size()) return Fail(error, "truncated");
