@@ -119,9 +119,7 @@ std::string MakeSettings(const std::string& program, const std::string& folder,
   posix_spawn(&pid, args[0], nullptr, nullptr, args, env);
   waitpid(pid, nullptr, 0);
   platform::SqliteRegistry store(folder + "/halvorine/registry.db");
-  platform::SetUserRegistryForTesting(&store);
-  for (const auto& [name, value] : values) WriteSettingText(name, value);
-  platform::SetUserRegistryForTesting(nullptr);
+  for (const auto& [name, value] : values) WriteSettingText(store, name, value);
   return folder;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/linux/desktop/QtApplication.h"
 #include "viewer/Viewer.h"
+#include "app/linux/LinuxPlatform.h"
 #include "harness/WindowViewerPlatform.h"
 
 using namespace halvorine;
@@ -30,8 +31,8 @@ struct Result {
   double fps, cpu_ms_per_frame, cpu_share;
 };
 
-Result Measure(const std::string& folder, bool pace, double seconds) {
-  WindowViewerPlatform platform(folder, pace);
+Result Measure(platform::Platform& system, const std::string& folder, bool pace, double seconds) {
+  WindowViewerPlatform platform(system, folder, pace);
   Viewer viewer(platform);
   for (int t = 0; t < 4; ++t)
     viewer.state().PanoramaImageTable[0][t] = folder + "/Tavrin Ardune" + std::to_string(t + 1) + ".jpg";
@@ -69,8 +70,9 @@ int main(int argc, char** argv) {
   double seconds = argc > 2 ? std::atof(argv[2]) : 5;
   QScreen* screen = QGuiApplication::primaryScreen();
   std::printf("frames: %d x %d, %.0f s each\n", screen->geometry().width(), screen->geometry().height(), seconds);
-  Result off = Measure(argv[1], false, seconds);
-  Result on = Measure(argv[1], true, seconds);
+  LinuxPlatform system(argc, argv);
+  Result off = Measure(system, argv[1], false, seconds);
+  Result on = Measure(system, argv[1], true, seconds);
   std::printf("%-16s %10s %16s %12s\n", "pacing", "fps", "cpu ms/frame", "cpu share");
   std::printf("%-16s %10.1f %16.2f %11.0f%%\n", "off", off.fps, off.cpu_ms_per_frame, off.cpu_share * 100);
   std::printf("%-16s %10.1f %16.2f %11.0f%%\n", "on", on.fps, on.cpu_ms_per_frame, on.cpu_share * 100);

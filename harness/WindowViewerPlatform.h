@@ -5,32 +5,28 @@
 #include <QWindow>
 #include <string>
 
-#include "platform/Desktop.h"
+#include "app/linux/GLViewerPlatform.h"
 #include "platform/graphics/Direct3D8.h"
-#include "platform/linux/graphics/GLViewerPlatform.h"
 
 namespace halvorine {
 
-class WindowViewerPlatform : public platform::gl::GLViewerPlatform {
+class WindowViewerPlatform : public GLViewerPlatform {
  public:
-  WindowViewerPlatform(std::string program_folder, bool pace_presentation);
+  // The system's services from `platform`, the program folder from the caller.
+  WindowViewerPlatform(platform::Platform& platform, std::string program_folder, bool pace_presentation);
   void ShowWindow() override;
   void ProcessPendingEvents() override;
   void DestroyWindow() override;
   // Throws ProcessEnded.
   [[noreturn]] void EndProcess(int exit_code) override;
   d3d::DeviceWindow* DeviceWindow() override { return &window_; }
-  double ScreenWidthPixels() override;
-  double ScreenHeightPixels() override;
   void ShowInformation(const std::string&, const std::string&) override {}
   std::shared_ptr<d3d::DirectX8> CreateDirectX() override;
-  bool FileExists(const std::string& path) override;
   std::string ProgramFolder() override { return folder_; }
   void ShowCursor(bool) override {}
   void SetScreenSaverActive(bool) override {}
 
  private:
-  static platform::PixelRect PrimaryMonitor();
   class Window : public QWindow, public d3d::DeviceWindow {
    public:
     Window() { setSurfaceType(QSurface::OpenGLSurface); }

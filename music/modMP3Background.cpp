@@ -33,10 +33,10 @@ bool TerminateEngine() {
   }
 }
 
-bool LoadMP3(const std::string& path) {
+bool LoadMP3(platform::MediaPlayer& player, const std::string& path) {
   if (!TerminateEngine()) return false;
   try {
-    std::shared_ptr<platform::MediaGraph> graph = platform::CreateMediaGraph();
+    std::shared_ptr<platform::MediaGraph> graph = player.CreateMediaGraph();
     if (!graph) throw RuntimeError(429, "ActiveX component can't create object");
     MediaControl = graph;
     Check(MediaControl->RenderFile(path));

@@ -2,13 +2,15 @@
 // Plays one MP3 file behind the viewer and loops it.
 #include <string>
 
+#include "platform/MediaGraph.h"
+
 namespace halvorine {
 
 // Stops and releases the current graph, if any.
 bool TerminateEngine();
 // Releases the current graph and builds a new one for the file: stopped, at
-// position 0, rate 1, full volume, centred.
-bool LoadMP3(const std::string& path);
+// position 0, rate 1, full volume, centred. `player`: the system's.
+bool LoadMP3(platform::MediaPlayer& player, const std::string& path);
 // Rate of a built graph, as a factor (1 normal speed).
 bool SetPlayBackSpeed(float speed);
 // Volume of a built graph, in 1/40 of the player's unit: -250 is silence.

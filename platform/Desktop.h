@@ -1,6 +1,7 @@
 #pragma once
 // The desktop services that the full-screen start and the viewer's end use:
 // the system's screen-saver activation, the mouse pointer, the screen size.
+#include <string>
 #include <vector>
 
 namespace halvorine::platform {
@@ -27,8 +28,8 @@ class Desktop {
   virtual double ScreenHeightTwips() = 0;
   // The monitors, primary first, in the display's own pixels.
   virtual std::vector<PixelRect> Monitors() = 0;
+  // Opens a web address with the desktop's URL handler; the result is not looked at.
+  virtual void OpenWebAddress(const std::string& address) = 0;
 };
-
-Desktop& TheDesktop();
 
 }  // namespace halvorine::platform

@@ -38,7 +38,12 @@ class MediaPosition {
 
 class MediaGraph : public MediaControl, public BasicAudio, public MediaPosition {};
 
-// A new, empty graph; nullptr when the player cannot be created.
-std::shared_ptr<MediaGraph> CreateMediaGraph();
+// The system's media player, which makes the graphs.
+class MediaPlayer {
+ public:
+  virtual ~MediaPlayer() = default;
+  // A new, empty graph; nullptr when the player cannot be created.
+  virtual std::shared_ptr<MediaGraph> CreateMediaGraph() = 0;
+};
 
 }  // namespace halvorine::platform

@@ -48,9 +48,4 @@ class Registry {
   virtual std::vector<std::string> Problems() { return {}; }
 };
 
-// The store of the current user that the program works with.
-Registry& UserRegistry();
-// Replaces the store UserRegistry() hands out (tests); nullptr restores the default.
-void SetUserRegistryForTesting(Registry* registry);
-
 }  // namespace halvorine::platform

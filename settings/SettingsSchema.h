@@ -22,12 +22,12 @@ inline std::string ImageFileName(int n) { return "ImageFile" + std::to_string(n)
 
 // A setting of the settings key as the program's readers use it: up to its
 // first NUL, "" when absent.
-inline std::string ReadSettingText(const std::string& name) {
-  return TextUpToNul(ReadSetting(kSettingsRoot, kSettingsKeyPath, name).ToText());
+inline std::string ReadSettingText(platform::Registry& store, const std::string& name) {
+  return TextUpToNul(ReadSetting(store, kSettingsRoot, kSettingsKeyPath, name).ToText());
 }
 
-inline void WriteSettingText(const std::string& name, const std::string& text) {
-  WriteSetting(kSettingsRoot, kSettingsKeyPath, name, SettingValue(text), kRegSz);
+inline void WriteSettingText(platform::Registry& store, const std::string& name, const std::string& text) {
+  WriteSetting(store, kSettingsRoot, kSettingsKeyPath, name, SettingValue(text), kRegSz);
 }
 
 }  // namespace halvorine

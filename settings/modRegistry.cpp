@@ -4,32 +4,28 @@
 #include <vector>
 
 namespace halvorine {
-namespace {
-platform::Registry& Store() { return platform::UserRegistry(); }
-}  // namespace
-
-std::int32_t WriteTypedValue(HKey key, const std::string& name, std::int32_t type,
+std::int32_t WriteTypedValue(platform::Registry& store, HKey key, const std::string& name, std::int32_t type,
                              const SettingValue& value) {
   if (type == kRegSz) {
     std::string text = value.ToText();
     // Stored with its terminating NUL; an empty text is stored with no data.
     auto size = static_cast<std::uint32_t>(text.empty() ? 0 : text.size() + 1);
-    return Store().SetValue(key, name, kRegSz, reinterpret_cast<const std::uint8_t*>(text.c_str()),
+    return store.SetValue(key, name, kRegSz, reinterpret_cast<const std::uint8_t*>(text.c_str()),
                             size);
   }
   if (type == kRegDword) {
     std::int32_t number = value.ToInteger();
     std::uint8_t bytes[4];
     std::memcpy(bytes, &number, 4);
-    return Store().SetValue(key, name, kRegDword, bytes, 4);
+    return store.SetValue(key, name, kRegDword, bytes, 4);
   }
   return 0;
 }
 
-std::int32_t ReadTypedValue(HKey key, const std::string& name, SettingValue& value) {
+std::int32_t ReadTypedValue(platform::Registry& store, HKey key, const std::string& name, SettingValue& value) {
   std::int32_t type = 0;
   std::uint32_t size = 0;
-  std::int32_t status = Store().QueryValue(key, name, &type, nullptr, &size);
+  std::int32_t status = store.QueryValue(key, name, &type, nullptr, &size);
   if (status != 0) return status;
   if (type == kRegSz) {
     std::vector<std::uint8_t> buffer;
@@ -38,7 +34,7 @@ std::int32_t ReadTypedValue(HKey key, const std::string& name, SettingValue& val
     // the text is read again at that size.
     for (int attempt = 0; attempt < 8; ++attempt) {
       buffer.assign(size, 0);
-      status = Store().QueryValue(key, name, &type, buffer.data(), &size);
+      status = store.QueryValue(key, name, &type, buffer.data(), &size);
       if (status != platform::kErrorMoreData) break;
     }
     if (status == 0)
@@ -51,7 +47,7 @@ std::int32_t ReadTypedValue(HKey key, const std::string& name, SettingValue& val
     std::uint8_t bytes[4] = {};
     std::uint32_t dword_size = size;
     if (dword_size > sizeof bytes) return platform::kErrorMoreData;
-    status = Store().QueryValue(key, name, &type, bytes, &dword_size);
+    status = store.QueryValue(key, name, &type, bytes, &dword_size);
     if (status == 0) {
       std::int32_t number = 0;
       std::memcpy(&number, bytes, sizeof number);
@@ -62,32 +58,32 @@ std::int32_t ReadTypedValue(HKey key, const std::string& name, SettingValue& val
   return -1;
 }
 
-SettingValue CreateSettingsKey(HKey root, const std::string& path) {
+SettingValue CreateSettingsKey(platform::Registry& store, HKey root, const std::string& path) {
   HKey key = 0;
-  if (Store().CreateKey(root, path, &key) == 0) Store().CloseKey(key);
+  if (store.CreateKey(root, path, &key) == 0) store.CloseKey(key);
   return {};
 }
 
-SettingValue WriteSetting(HKey root, const std::string& path, const std::string& name,
+SettingValue WriteSetting(platform::Registry& store, HKey root, const std::string& path, const std::string& name,
                           const SettingValue& value, std::int32_t type) {
   HKey key = 0;
-  Store().OpenKey(root, path, &key);
+  store.OpenKey(root, path, &key);
   try {
-    WriteTypedValue(key, name, type, value);
+    WriteTypedValue(store, key, name, type, value);
   } catch (...) {
-    Store().CloseKey(key);
+    store.CloseKey(key);
     throw;
   }
-  Store().CloseKey(key);
+  store.CloseKey(key);
   return {};
 }
 
-SettingValue ReadSetting(HKey root, const std::string& path, const std::string& name) {
+SettingValue ReadSetting(platform::Registry& store, HKey root, const std::string& path, const std::string& name) {
   HKey key = 0;
-  Store().OpenKey(root, path, &key);
+  store.OpenKey(root, path, &key);
   SettingValue value;
-  ReadTypedValue(key, name, value);
-  Store().CloseKey(key);
+  ReadTypedValue(store, key, name, value);
+  store.CloseKey(key);
   return value;
 }
 

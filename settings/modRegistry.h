@@ -16,13 +16,14 @@ using platform::kHKeyCurrentUser;
 using platform::kRegDword;
 using platform::kRegSz;
 
-std::int32_t WriteTypedValue(HKey key, const std::string& name, std::int32_t type,
+// `store`: the settings store the platform gives.
+std::int32_t WriteTypedValue(platform::Registry& store, HKey key, const std::string& name, std::int32_t type,
                              const SettingValue& value);
-std::int32_t ReadTypedValue(HKey key, const std::string& name, SettingValue& value);
+std::int32_t ReadTypedValue(platform::Registry& store, HKey key, const std::string& name, SettingValue& value);
 
-SettingValue CreateSettingsKey(HKey root, const std::string& path);
-SettingValue WriteSetting(HKey root, const std::string& path, const std::string& name,
+SettingValue CreateSettingsKey(platform::Registry& store, HKey root, const std::string& path);
+SettingValue WriteSetting(platform::Registry& store, HKey root, const std::string& path, const std::string& name,
                           const SettingValue& value, std::int32_t type);
-SettingValue ReadSetting(HKey root, const std::string& path, const std::string& name);
+SettingValue ReadSetting(platform::Registry& store, HKey root, const std::string& path, const std::string& name);
 
 }  // namespace halvorine

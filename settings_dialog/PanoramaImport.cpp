@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/ProgramFolder.h"
+#include "platform/Files.h"
 #include "platform/graphics/JpegEncoder.h"
 #include "platform/graphics/PanoramaQuarters.h"
 #include "settings/SettingsSchema.h"
@@ -27,7 +27,8 @@ std::string QuarterName(const std::string& stem, int attempt, int quarter) {
 
 }  // namespace
 
-ImportedPanorama ImportWidePhoto(const std::string& photo, int panorama, const std::string& folder) {
+ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, const std::string& photo, int panorama,
+                                 const std::string& folder) {
   ImportedPanorama result;
   try {
     d3d::Image picture;
@@ -66,7 +67,7 @@ ImportedPanorama ImportWidePhoto(const std::string& photo, int panorama, const s
       int made = 0;
       platform::NewFile outcome = platform::NewFile::kMade;
       for (; made < 4; ++made) {
-        outcome = platform::WriteNewFile(paths[static_cast<std::size_t>(made)], encoded[static_cast<std::size_t>(made)]);
+        outcome = files.WriteNewFile(paths[static_cast<std::size_t>(made)], encoded[static_cast<std::size_t>(made)]);
         if (outcome != platform::NewFile::kMade) break;
       }
       if (made < 4) {
@@ -76,7 +77,7 @@ ImportedPanorama ImportWidePhoto(const std::string& photo, int panorama, const s
         result.error = "The panorama's pictures cannot be saved in " + folder + ".";
         return result;
       }
-      for (int k = 0; k < 4; ++k) WriteSettingText(ImageFileName(4 * panorama + k), paths[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < 4; ++k) WriteSettingText(store, ImageFileName(4 * panorama + k), paths[static_cast<std::size_t>(k)]);
       result.paths = paths;
       return result;
     }

@@ -6,6 +6,9 @@
 #include <array>
 #include <string>
 
+#include "platform/Files.h"
+#include "platform/Registry.h"
+
 namespace halvorine {
 
 inline constexpr int kImportQuality = 92;
@@ -15,8 +18,9 @@ struct ImportedPanorama {
   std::array<std::string, 4> paths;
 };
 
-// `panorama`: 0 to 9. `folder`: where the quarters are saved (made when
+// `store`, `files`: the system's. `panorama`: 0 to 9. `folder`: where the quarters are saved (made when
 // missing). Never overwrites a file: the names take a number when needed.
-ImportedPanorama ImportWidePhoto(const std::string& photo, int panorama, const std::string& folder);
+ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, const std::string& photo, int panorama,
+                                 const std::string& folder);
 
 }  // namespace halvorine

@@ -10,14 +10,14 @@ namespace halvorine {
 void SettingsForm::Form_Load() {
   const ProgramVersion version = controls_.Version();
   controls_.SetVersionText("Version " + std::to_string(version.major) + "." + std::to_string(version.minor));
-  for (int i = 0; i < 40; ++i) controls_.SetBoxText(i, ReadSettingText(ImageFileName(i)));
-  controls_.SetBoxText(kMusicBox, ReadSettingText(kMP3File));
+  for (int i = 0; i < 40; ++i) controls_.SetBoxText(i, ReadSettingText(platform_.Store(), ImageFileName(i)));
+  controls_.SetBoxText(kMusicBox, ReadSettingText(platform_.Store(), kMP3File));
 
   // Selecting the stored option counts as choosing it: it is written back.
-  if (std::optional<int> option = ResolutionOptionFor(ReadSettingText(kImageResolution))) controls_.CheckOption(*option);
+  if (std::optional<int> option = ResolutionOptionFor(ReadSettingText(platform_.Store(), kImageResolution))) controls_.CheckOption(*option);
 
   std::string separator = controls_.DecimalSeparator();
-  if (auto tips = ToolTipsFor(ReadSettingText(kMaxImageResolutionWidth), ReadSettingText(kMaxImageResolutionHeight),
+  if (auto tips = ToolTipsFor(ReadSettingText(platform_.Store(), kMaxImageResolutionWidth), ReadSettingText(platform_.Store(), kMaxImageResolutionHeight),
                               separator.empty() ? "." : separator)) {
     controls_.SetOptionToolTip(2, tips->maximum);
     controls_.SetOptionToolTip(1, tips->medium);
@@ -42,7 +42,8 @@ void SettingsForm::txtImageFile_DblClick(std::int16_t index) { ChooseFileFor(ind
 void SettingsForm::lblPanorama_DblClick(std::int16_t row) {
   std::optional<std::string> chosen = controls_.ChooseFile(TextsFor(Picker::kWidePhoto));
   if (!chosen || chosen->empty()) return;  // cancelled: nothing changes
-  ImportedPanorama imported = ImportWidePhoto(*chosen, row, controls_.PanoramaFolder());
+  ImportedPanorama imported = ImportWidePhoto(platform_.Store(), platform_.Files(), *chosen, row,
+                                             platform_.Files().UserPanoramaFolder());
   if (!imported.error.empty()) {
     controls_.ShowRefusal(imported.error, "Panorama Picture");
     return;
@@ -54,20 +55,20 @@ void SettingsForm::lblPanorama_DblClick(std::int16_t row) {
 void SettingsForm::txtMP3FileName_DblClick() { ChooseFileFor(kMusicBox, Picker::kMusic); }
 
 void SettingsForm::txtImageFile_LostFocus(std::int16_t index) {
-  WriteSettingText(ImageFileName(index), controls_.BoxText(index));
+  WriteSettingText(platform_.Store(), ImageFileName(index), controls_.BoxText(index));
 }
 
-void SettingsForm::txtMP3FileName_LostFocus() { WriteSettingText(kMP3File, controls_.BoxText(kMusicBox)); }
+void SettingsForm::txtMP3FileName_LostFocus() { WriteSettingText(platform_.Store(), kMP3File, controls_.BoxText(kMusicBox)); }
 
 void SettingsForm::optImageResolution_Click(std::int16_t index) {
-  WriteSettingText(kImageResolution, std::to_string(index));
+  WriteSettingText(platform_.Store(), kImageResolution, std::to_string(index));
 }
 
 void SettingsForm::cmdClose_Click() { controls_.CloseForm(); }
 
-void SettingsForm::lblHTMLLink_Click() { OpenWebAddress(kMusicSiteAddress); }
+void SettingsForm::lblHTMLLink_Click() { OpenWebAddress(platform_.Desktop(), kMusicSiteAddress); }
 
-void SettingsForm::lblHelp_Click() { OpenWebAddress(kHelpAddress); }
+void SettingsForm::lblHelp_Click() { OpenWebAddress(platform_.Desktop(), kHelpAddress); }
 
 void SettingsForm::Form_Unload(int focused_box) {
   if (focused_box >= 0 && focused_box < 40) txtImageFile_LostFocus(static_cast<std::int16_t>(focused_box));
@@ -76,7 +77,7 @@ void SettingsForm::Form_Unload(int focused_box) {
 
 std::string SettingsForm::StoreProblems() {
   std::string problems;
-  for (const std::string& problem : platform::UserRegistry().Problems())
+  for (const std::string& problem : platform_.Store().Problems())
     problems += (problems.empty() ? "" : "\n\n") + problem;
   return problems;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Platform.h"
 #include "settings_dialog/SettingsRules.h"
 
 namespace halvorine {
@@ -41,13 +42,12 @@ class SettingsFormControls {
   // A message box with the critical icon.
   virtual void ShowRefusal(const std::string& text, const std::string& title) = 0;
   virtual void CloseForm() = 0;
-  // Where imported panoramas are saved.
-  virtual std::string PanoramaFolder() = 0;
 };
 
 class SettingsForm {
  public:
-  explicit SettingsForm(SettingsFormControls& controls) : controls_(controls) {}
+  // `platform`: the system's store, files and desktop.
+  SettingsForm(SettingsFormControls& controls, platform::Platform& platform) : controls_(controls), platform_(platform) {}
 
   void Form_Load();
   void txtImageFile_DblClick(std::int16_t index);
@@ -66,12 +66,13 @@ class SettingsForm {
 
   // What went wrong with the settings store, in words for the user (empty
   // when nothing did): shown once the dialog is up.
-  static std::string StoreProblems();
+  std::string StoreProblems();
 
  private:
   // The shared double-click rule of the picture and music boxes.
   void ChooseFileFor(int box, Picker picker);
   SettingsFormControls& controls_;
+  platform::Platform& platform_;
 };
 
 }  // namespace halvorine

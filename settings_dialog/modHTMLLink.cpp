@@ -1,9 +1,7 @@
 #include "settings_dialog/modHTMLLink.h"
 
-#include "platform/WebBrowser.h"
-
 namespace halvorine {
 
-void OpenWebAddress(const std::string& address) { platform::OpenInWebBrowser(address); }
+void OpenWebAddress(platform::Desktop& desktop, const std::string& address) { desktop.OpenWebAddress(address); }
 
 }  // namespace halvorine

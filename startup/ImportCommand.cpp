@@ -17,18 +17,19 @@ const char kUsage[] =
 // As a first start of the screen saver would: settings that are not there
 // yet get the defaults first, so that a later first start does not write
 // them over the panorama imported now.
-void EnsureSettings(const std::string& program_folder) {
-  if (ReadSetting(kSettingsRoot, kSettingsKeyPath, kDefaultSet).ToText().empty()) {
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-    WriteSetting(kSettingsRoot, kSettingsKeyPath, kDefaultSet, SettingValue("No"), kRegSz);
+void EnsureSettings(platform::Registry& store, const std::string& program_folder) {
+  if (ReadSetting(store, kSettingsRoot, kSettingsKeyPath, kDefaultSet).ToText().empty()) {
+    CreateSettingsKey(store, kSettingsRoot, kSettingsKeyPath);
+    WriteSetting(store, kSettingsRoot, kSettingsKeyPath, kDefaultSet, SettingValue("No"), kRegSz);
   }
-  if (ReadSettingText(kDefaultSet) == "No") WriteDefaultSettings(program_folder);
+  if (ReadSettingText(store, kDefaultSet) == "No") WriteDefaultSettings(store, program_folder);
 }
 
 }  // namespace
 
-int RunImportCommand(const std::vector<std::string>& arguments, const std::string& program_folder,
-                     const std::string& panorama_folder, std::ostream& out, std::ostream& err) {
+int RunImportCommand(platform::Registry& store, platform::Files& files, const std::vector<std::string>& arguments,
+                     const std::string& program_folder, const std::string& panorama_folder, std::ostream& out,
+                     std::ostream& err) {
   if (arguments.size() != 2 || arguments[0].empty()) {
     err << kUsage;
     return 2;
@@ -40,8 +41,8 @@ int RunImportCommand(const std::vector<std::string>& arguments, const std::strin
     err << "halvorine-import: the panorama number must be 1 to 10, not \"" << number << "\".\n" << kUsage;
     return 2;
   }
-  EnsureSettings(program_folder);
-  ImportedPanorama imported = ImportWidePhoto(arguments[0], panorama - 1, panorama_folder);
+  EnsureSettings(store, program_folder);
+  ImportedPanorama imported = ImportWidePhoto(store, files, arguments[0], panorama - 1, panorama_folder);
   if (!imported.error.empty()) {
     err << "halvorine-import: " << imported.error << "\n";
     return 1;

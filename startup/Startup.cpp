@@ -26,18 +26,18 @@ std::string TrimmedUpper(const std::string& text) {
 
 // DefaultSet less its last character, the NUL the stored text carries. An
 // empty value cannot be shortened: code 5, taken to mean "no settings yet".
-std::string ReadDefaultSet() {
-  std::string text = ReadSetting(kSettingsRoot, kSettingsKeyPath, kDefaultSet).ToText();
+std::string ReadDefaultSet(platform::Registry& store) {
+  std::string text = ReadSetting(store, kSettingsRoot, kSettingsKeyPath, kDefaultSet).ToText();
   if (text.empty()) throw InvalidProcedureCall();
   text.pop_back();
   return text;
 }
 
-void ShowError(StartupPlatform& platform, int code, const std::string& description) {
+void ShowError(platform::Platform& platform, int code, const std::string& description) {
   platform.ShowMessage("Error " + std::to_string(code) + " " + description, kApplicationTitle);
 }
 
-void Dispatch(StartupPlatform& platform, const std::string& command_line) {
+void Dispatch(platform::Platform& platform, const std::string& command_line) {
   switch (ModeOf(command_line)) {
     case StartMode::kPreview:
       platform.ShowPreview(HostWindowOf(command_line));
@@ -74,7 +74,7 @@ StartMode ModeOf(const std::string& command_line) {
   return StartMode::kSettings;
 }
 
-void StartFullScreen(StartupPlatform& platform) {
+void StartFullScreen(platform::Platform& platform) {
   if (platform.ShowHostedViewer()) return;
   platform::Desktop& desktop = platform.Desktop();
   desktop.SetScreenSaverActive(false);
@@ -86,23 +86,23 @@ void StartFullScreen(StartupPlatform& platform) {
   platform.ShowViewer();
 }
 
-void Main(StartupPlatform& platform) {
+void Main(platform::Platform& platform) {
   std::string default_set;
   try {
-    default_set = ReadDefaultSet();
+    default_set = ReadDefaultSet(platform.Store());
   } catch (const RuntimeError& error) {
     if (error.code != kErrInvalidProcedureCall) {
       ShowError(platform, error.code, error.what());
       return;
     }
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-    WriteSetting(kSettingsRoot, kSettingsKeyPath, kDefaultSet, SettingValue("No"), kRegSz);
+    CreateSettingsKey(platform.Store(), kSettingsRoot, kSettingsKeyPath);
+    WriteSetting(platform.Store(), kSettingsRoot, kSettingsKeyPath, kDefaultSet, SettingValue("No"), kRegSz);
     default_set = "No";
   }
   // The trap has one failure to catch; whatever fails from here on ends
   // start-up in order, with the same message.
   try {
-    if (default_set == "No") WriteDefaultSettings(platform.ProgramFolder());
+    if (default_set == "No") WriteDefaultSettings(platform.Store(), platform.Files().ProgramFolder());
     Dispatch(platform, platform.CommandLine());
   } catch (const RuntimeError& error) {
     ShowError(platform, error.code, error.what());

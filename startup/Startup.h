@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "startup/StartupPlatform.h"
+#include "platform/Platform.h"
 
 namespace halvorine {
 
@@ -18,10 +18,10 @@ std::int32_t HostWindowOf(const std::string& command_line);
 // The full-screen start: the system's screen-saver activation off, the
 // pointer hidden and parked in the bottom-right corner, then the viewer
 // (or, under a screen-saver host, the viewer in the host's window alone).
-void StartFullScreen(StartupPlatform& platform);
+void StartFullScreen(platform::Platform& platform);
 
 // The program's entry point: makes sure the settings exist (writing the
 // first-run defaults when needed), then starts the mode the switch asks for.
-void Main(StartupPlatform& platform);
+void Main(platform::Platform& platform);
 
 }  // namespace halvorine

@@ -30,7 +30,7 @@ halvorine_windows_test(startup_test SOURCES startup_test.cpp lenient_number_test
 halvorine_windows_test(viewer_test SOURCES viewer_test.cpp LIBS halvorine_viewer)
 halvorine_windows_test(panorama_import_test SOURCES panorama_import_test.cpp LIBS halvorine_startup)
 halvorine_windows_test(registry_store_test SOURCES windows/registry_store_test.cpp LIBS halvorine_settings)
-halvorine_windows_test(command_line_test SOURCES windows/command_line_test.cpp LIBS halvorine_windows)
+halvorine_windows_test(command_line_test SOURCES windows/command_line_test.cpp LIBS halvorine_windows_app)
 halvorine_windows_test(program_file_test SOURCES windows/program_file_test.cpp LIBS halvorine_windows)
 halvorine_windows_test(media_graph_test SOURCES windows/media_graph_test.cpp LIBS halvorine_windows)
 add_dependencies(program_file_test halvorine_program halvorine_import)
@@ -41,7 +41,7 @@ add_executable(preview_host windows/preview_host.cpp)
 # One paused frame through the program's window and device, for comparing
 # it with the Linux frame.
 add_executable(paused_frame windows/paused_frame.cpp)
-target_link_libraries(paused_frame PRIVATE halvorine_windows)
+target_link_libraries(paused_frame PRIVATE halvorine_windows_app)
 
 # Closes a window as the taskbar does, for the dialog test.
 add_executable(close_window windows/close_window.cpp)

@@ -21,7 +21,7 @@ class GLRender : public StoreFixture {
   static void TearDownTestSuite() { platform::DestroyApplication(); }
   void SetUp() override {
     StoreFixture::SetUp();
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+    CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
     const char* colours[] = {"red", "lime", "blue", "yellow"};
     for (int i = 0; i < 4; ++i) {
       pictures_[i] = pictures_dir_ / ("quarter" + std::to_string(i) + ".bmp");
@@ -72,7 +72,7 @@ double ScreenXOf(double a_degrees, double angle_degrees) {
 }
 
 TEST_F(GLRender, QuartersStandInOrderAndReadTheRightWayRound) {
-  WindowViewerPlatform platform(ProgramFolder(), false);
+  WindowViewerPlatform platform(system_, ProgramFolder(), false);
   Viewer viewer(platform);
   for (int i = 0; i < 4; ++i) viewer.state().PanoramaImageTable[0][i] = pictures_[i];
   platform.ShowWindow();
@@ -117,7 +117,7 @@ TEST_F(GLRender, QuartersStandInOrderAndReadTheRightWayRound) {
 }
 
 TEST_F(GLRender, WithoutAMeshTheScreenIsWhite) {
-  WindowViewerPlatform platform(pictures_dir_.path().string(), false);  // no Cylinder.x there
+  WindowViewerPlatform platform(system_, pictures_dir_.path().string(), false);  // no Cylinder.x there
   Viewer viewer(platform);
   for (int i = 0; i < 4; ++i) viewer.state().PanoramaImageTable[0][i] = pictures_[i];
   platform.ShowWindow();

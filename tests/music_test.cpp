@@ -13,6 +13,7 @@
 
 #include "music/modMP3Background.h"
 #include "platform/MediaGraph.h"
+#include "platform/linux/media/GstMediaPlayer.h"
 #include "platform/RuntimeError.h"
 #include "support/Process.h"
 #include "support/SoundRecorder.h"
@@ -70,6 +71,7 @@ class Music : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(SoundServerAvailable()) << "no test sound server (PULSE_SERVER)"; }
   void TearDown() override { TerminateEngine(); }
+  platform::GstMediaPlayer player_;
 };
 
 bool LoopMusicFails() {
@@ -89,7 +91,7 @@ TEST_F(Music, StateRules) {
   EXPECT_TRUE(LoopMusicFails()) << "no graph to loop";
   EXPECT_TRUE(SetPlayBackSpeed(1.5f) && SetPlayBackVolume(-100) && SetPlayBackBalance(300)) << "no graph";
 
-  ASSERT_TRUE(LoadMP3(TheClips().Path("tone6s")));
+  ASSERT_TRUE(LoadMP3(player_, TheClips().Path("tone6s")));
   EXPECT_EQ(CurrentMusicState(), MusicState::kBuilt);
   EXPECT_TRUE(SetPlayBackSpeed(1.0f));
   EXPECT_TRUE(SetPlayBackVolume(-250));
@@ -100,7 +102,7 @@ TEST_F(Music, StateRules) {
   EXPECT_TRUE(PlayMP3());
   EXPECT_FALSE(LoopMusicFails());
 
-  ASSERT_FALSE(LoadMP3(TheClips().Path("random"))) << "a second LoadMP3 releases the first graph";
+  ASSERT_FALSE(LoadMP3(player_, TheClips().Path("random"))) << "a second LoadMP3 releases the first graph";
   EXPECT_EQ(CurrentMusicState(), MusicState::kBroken);
   EXPECT_FALSE(SetPlayBackVolume(0)) << "no audio role on a broken graph";
   EXPECT_FALSE(SetPlayBackBalance(0));
@@ -127,7 +129,7 @@ TEST_F(Music, FilesThatCannotBePlayedLeaveTheBrokenState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(LoadMP3(c.path), c.plays);
+    EXPECT_EQ(LoadMP3(player_, c.path), c.plays);
     EXPECT_EQ(CurrentMusicState(), c.plays ? MusicState::kBuilt : MusicState::kBroken);
     if (c.plays) {
       EXPECT_TRUE(PlayMP3());
@@ -149,7 +151,7 @@ TEST_F(Music, APathThatLooksLikeAnAddressIsAFileNameAndFetchesNothing) {
   ::listen(listener, 4);
   std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/song.mp3";
 
-  EXPECT_FALSE(LoadMP3(url));
+  EXPECT_FALSE(LoadMP3(player_, url));
   EXPECT_EQ(CurrentMusicState(), MusicState::kBroken);
   pollfd waiting{listener, POLLIN, 0};
   EXPECT_EQ(::poll(&waiting, 1, 500), 0) << "the player connected to " << url;
@@ -157,7 +159,7 @@ TEST_F(Music, APathThatLooksLikeAnAddressIsAFileNameAndFetchesNothing) {
 }
 
 TEST_F(Music, IsHeardAtFullVolumeAndSilentAfterTerminate) {
-  ASSERT_TRUE(LoadMP3(TheClips().Path("tone6s")));
+  ASSERT_TRUE(LoadMP3(player_, TheClips().Path("tone6s")));
   ASSERT_TRUE(PlayMP3());
   std::this_thread::sleep_for(300ms);
   Recording playing = Record(1000ms);
@@ -183,7 +185,7 @@ TEST_F(Music, VolumeAndBalanceAreHeard) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(LoadMP3(TheClips().Path("tone6s")));
+    ASSERT_TRUE(LoadMP3(player_, TheClips().Path("tone6s")));
     ASSERT_TRUE(SetPlayBackVolume(c.volume));
     ASSERT_TRUE(SetPlayBackBalance(c.balance));
     ASSERT_TRUE(PlayMP3());
@@ -201,7 +203,7 @@ TEST_F(Music, VolumeAndBalanceAreHeard) {
 TEST_F(Music, LoopsAtTheEndOfTheTrack) {
   for (const char* clip : {"tone2s", "noinfo2s"}) {
     SCOPED_TRACE(clip);
-    ASSERT_TRUE(LoadMP3(TheClips().Path(clip)));
+    ASSERT_TRUE(LoadMP3(player_, TheClips().Path(clip)));
     ASSERT_TRUE(PlayMP3());
     auto start = std::chrono::steady_clock::now();
     std::unique_ptr<SoundRecorder> recorder;
@@ -218,7 +220,7 @@ TEST_F(Music, LoopsAtTheEndOfTheTrack) {
 }
 
 TEST_F(Music, TheRateHoldsAcrossSeeksAndTheEndReadsAsTheDuration) {
-  std::shared_ptr<platform::MediaGraph> graph = platform::CreateMediaGraph();
+  std::shared_ptr<platform::MediaGraph> graph = player_.CreateMediaGraph();
   ASSERT_TRUE(graph && graph->RenderFile(TheClips().Path("tone6s")));
   double duration = 0, position = 0;
   ASSERT_TRUE(graph->GetDuration(&duration));
@@ -242,7 +244,7 @@ TEST_F(Music, TheRateHoldsAcrossSeeksAndTheEndReadsAsTheDuration) {
 TEST_F(Music, WithoutASoundServerItPlaysIntoNothing) {
   std::string server = std::getenv("PULSE_SERVER");
   ::setenv("PULSE_SERVER", "unix:/nonexistent/pulse", 1);
-  bool loaded = LoadMP3(TheClips().Path("tone2s"));
+  bool loaded = LoadMP3(player_, TheClips().Path("tone2s"));
   bool playing = PlayMP3();
   bool looping = true;
   for (int i = 0; i < 50; ++i, std::this_thread::sleep_for(20ms)) looping = looping && !LoopMusicFails();
@@ -253,7 +255,7 @@ TEST_F(Music, WithoutASoundServerItPlaysIntoNothing) {
 }
 
 TEST_F(Music, WithoutLoopingTheTrackEndsInSilence) {
-  ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")));
+  ASSERT_TRUE(LoadMP3(player_, TheClips().Path("tone2s")));
   ASSERT_TRUE(PlayMP3());
   std::this_thread::sleep_for(2800ms);
   Recording after_end = Record(800ms);
@@ -276,12 +278,12 @@ long ResidentKilobytes() {
 
 TEST_F(Music, BuildingAndReleasingManyTimesLeavesNoThreadsAndLittleMemory) {
   // One cycle first: the player keeps a few threads of its own for the process.
-  ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")) && PlayMP3() && TerminateEngine());
+  ASSERT_TRUE(LoadMP3(player_, TheClips().Path("tone2s")) && PlayMP3() && TerminateEngine());
   std::this_thread::sleep_for(200ms);
   int threads = ThreadCount();
   long memory = ResidentKilobytes();
   for (int i = 0; i < 40; ++i) {
-    ASSERT_TRUE(LoadMP3(TheClips().Path("tone2s")));
+    ASSERT_TRUE(LoadMP3(player_, TheClips().Path("tone2s")));
     ASSERT_TRUE(PlayMP3());
     LoopMusic();
     ASSERT_TRUE(TerminateEngine());

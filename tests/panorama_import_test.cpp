@@ -10,7 +10,7 @@
 #include <numbers>
 #include <sstream>
 
-#include "platform/ProgramFolder.h"
+#include "platform/Files.h"
 #include "platform/graphics/JpegEncoder.h"
 #include "platform/graphics/PanoramaQuarters.h"
 #include "settings/SettingsSchema.h"
@@ -181,14 +181,14 @@ class PanoramaImport : public StoreFixture {
 };
 
 TEST_F(PanoramaImport, SavesFourQuartersAndPointsThePanoramasSettingsAtThem) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   const std::string photo = SaveJpeg(Strip(1600, 400), "lake.jpg");
-  ImportedPanorama first = ImportWidePhoto(photo, 2, panoramas_.path().string());
+  ImportedPanorama first = ImportWidePhoto(*store_, system_.Files(), photo, 2, panoramas_.path().string());
   ASSERT_EQ(first.error, "");
   for (int k = 0; k < 4; ++k) {
     const std::string& path = first.paths[static_cast<std::size_t>(k)];
     EXPECT_EQ(path, panoramas_ / ("lake quarter " + std::to_string(k + 1) + ".jpg"));
-    EXPECT_EQ(ReadSettingText(ImageFileName(8 + k)), path);
+    EXPECT_EQ(ReadSettingText(*store_, ImageFileName(8 + k)), path);
     Image saved;
     std::string error;
     ASSERT_TRUE(d3d::DecodePicture(path, 0, 0, &saved, &error)) << error;
@@ -198,16 +198,16 @@ TEST_F(PanoramaImport, SavesFourQuartersAndPointsThePanoramasSettingsAtThem) {
   }
   // The same photo again: new names, the first import's files untouched.
   const auto before = std::filesystem::last_write_time(first.paths[0]);
-  ImportedPanorama second = ImportWidePhoto(photo, 3, panoramas_.path().string());
+  ImportedPanorama second = ImportWidePhoto(*store_, system_.Files(), photo, 3, panoramas_.path().string());
   ASSERT_EQ(second.error, "");
   EXPECT_EQ(second.paths[0], panoramas_ / "lake (2) quarter 1.jpg");
   EXPECT_EQ(std::filesystem::last_write_time(first.paths[0]), before);
-  EXPECT_EQ(ReadSettingText(ImageFileName(8)), first.paths[0]);
-  EXPECT_EQ(ReadSettingText(ImageFileName(12)), second.paths[0]);
+  EXPECT_EQ(ReadSettingText(*store_, ImageFileName(8)), first.paths[0]);
+  EXPECT_EQ(ReadSettingText(*store_, ImageFileName(12)), second.paths[0]);
 }
 
 TEST_F(PanoramaImport, APhotoTurnedByItsExifIsCutUpright) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   // Stored on its side (a tall picture); the tag says turn it clockwise.
   const Image upright = Strip(800, 200);
   Image stored = Filled(200, 800, kGrey);
@@ -217,7 +217,7 @@ TEST_F(PanoramaImport, APhotoTurnedByItsExifIsCutUpright) {
       const std::uint8_t* p = &upright.rgba[(static_cast<std::size_t>(x) * 800 + (799 - y)) * 4];
       Paint(stored, x, y, Colour{p[0], p[1], p[2]});
     }
-  ImportedPanorama imported = ImportWidePhoto(SaveJpeg(stored, "turned.jpg", 6), 0, panoramas_.path().string());
+  ImportedPanorama imported = ImportWidePhoto(*store_, system_.Files(), SaveJpeg(stored, "turned.jpg", 6), 0, panoramas_.path().string());
   ASSERT_EQ(imported.error, "");
   Image q;
   std::string error;
@@ -228,8 +228,8 @@ TEST_F(PanoramaImport, APhotoTurnedByItsExifIsCutUpright) {
 }
 
 TEST_F(PanoramaImport, APhotoThatIsNotWideOrNotAPictureChangesNothing) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-  WriteSettingText(ImageFileName(0), "/mine.jpg");
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
+  WriteSettingText(*store_, ImageFileName(0), "/mine.jpg");
   std::ofstream(photos_ / "not.jpg") << "not a picture";
   const struct {
     std::string photo;
@@ -238,9 +238,9 @@ TEST_F(PanoramaImport, APhotoThatIsNotWideOrNotAPictureChangesNothing) {
                {photos_ / "not.jpg", "cannot be read"},
                {photos_ / "missing.jpg", "cannot be read"}};
   for (const auto& c : cases) {
-    ImportedPanorama imported = ImportWidePhoto(c.photo, 0, panoramas_.path().string());
+    ImportedPanorama imported = ImportWidePhoto(*store_, system_.Files(), c.photo, 0, panoramas_.path().string());
     EXPECT_NE(imported.error.find(c.says), std::string::npos) << imported.error;
-    EXPECT_EQ(ReadSettingText(ImageFileName(0)), "/mine.jpg");
+    EXPECT_EQ(ReadSettingText(*store_, ImageFileName(0)), "/mine.jpg");
   }
   EXPECT_FALSE(std::filesystem::exists(panoramas_ / "narrow quarter 1.jpg"));
 }
@@ -259,18 +259,18 @@ TEST_F(PanoramaImport, TheCommandPrintsThePathsOrSaysWhatIsWrong) {
                  {{photos_ / "missing.jpg", "2"}, 1, "cannot be read"}};
   for (const auto& c : refused) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunImportCommand(c.arguments, "/opt/halvorine", panoramas_.path().string(), out, err), c.status);
+    EXPECT_EQ(RunImportCommand(*store_, system_.Files(), c.arguments, "/opt/halvorine", panoramas_.path().string(), out, err), c.status);
     EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
   }
   // On a first run the defaults come first; then panorama 1 is the photo.
   std::ostringstream out, err;
-  ASSERT_EQ(RunImportCommand({photo, "1"}, "/opt/halvorine", panoramas_.path().string(), out, err), 0) << err.str();
+  ASSERT_EQ(RunImportCommand(*store_, system_.Files(), {photo, "1"}, "/opt/halvorine", panoramas_.path().string(), out, err), 0) << err.str();
   EXPECT_EQ(out.str(), panoramas_ / "bay quarter 1.jpg\n" + panoramas_ / "bay quarter 2.jpg\n" +
                            panoramas_ / "bay quarter 3.jpg\n" + panoramas_ / "bay quarter 4.jpg\n");
-  EXPECT_EQ(ReadSettingText(kDefaultSet), "Yes");
-  EXPECT_EQ(ReadSettingText(ImageFileName(0)), panoramas_ / "bay quarter 1.jpg");
-  EXPECT_EQ(ReadSettingText(ImageFileName(4)), "/opt/halvorine" + std::string(1, platform::kPathSeparator) + "Tavrin Belwick1.jpg");
+  EXPECT_EQ(ReadSettingText(*store_, kDefaultSet), "Yes");
+  EXPECT_EQ(ReadSettingText(*store_, ImageFileName(0)), panoramas_ / "bay quarter 1.jpg");
+  EXPECT_EQ(ReadSettingText(*store_, ImageFileName(4)), "/opt/halvorine" + std::string(1, platform::kPathSeparator) + "Tavrin Belwick1.jpg");
 }
 
 }  // namespace

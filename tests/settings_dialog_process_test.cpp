@@ -95,7 +95,7 @@ TEST_F(SettingsDialogProcess, DoubleClickOpensTheFileDialogAndTypedPathsAreKept)
 
 TEST_F(SettingsDialogProcess, TabbingKeepsStoredBytesAndLandsOnTheChosenOption) {
   CreateKeyAndWrite(kImageResolution, "2");
-  WriteSettingText("ImageFile19", "/pictures/caf\xe9.jpg");  // made on a Latin-1 system
+  WriteSettingText(*store_, "ImageFile19", "/pictures/caf\xe9.jpg");  // made on a Latin-1 system
   auto program = Start();
   // Into box 19 (row 4, column 3), Tab on into the options, Space there.
   Xdotool("mousemove " + At(1320 + 3 * 1440 + 600, 3000 + 4 * 360 + 140) + " click 1");
@@ -110,7 +110,6 @@ TEST_F(SettingsDialogProcess, TabbingKeepsStoredBytesAndLandsOnTheChosenOption) 
 
 TEST_F(SettingsDialogProcess, AStoreThatIsNotOursIsKeptAsideAndSaidSo) {
   store_.reset();
-  platform::SetUserRegistryForTesting(nullptr);
   std::filesystem::create_directories(dir_.path() / "halvorine");
   ASSERT_EQ(std::system(("sqlite3 '" + DatabasePath() + "' 'CREATE TABLE registry_values(x)'").c_str()), 0);
   auto program = Start();

@@ -15,11 +15,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/WebBrowser.h"
 #include "platform/linux/desktop/QtApplication.h"
 #include "settings_dialog/SettingsLayout.h"
 #include "settings_dialog/SettingsRules.h"
-#include "platform/linux/desktop/frmSettings.h"
+#include "app/linux/frmSettings.h"
 #include "support/Process.h"
 #include "support/StoreFixture.h"
 
@@ -35,15 +34,14 @@ class SettingsDialog : public StoreFixture {
   static void TearDownTestSuite() { platform::DestroyApplication(); }
   void SetUp() override {
     StoreFixture::SetUp();
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+    CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   }
   void TearDown() override {
     dialog_.reset();
-    platform::SetWebBrowserForTesting(nullptr);
     StoreFixture::TearDown();
   }
   frmSettings& Open() {
-    dialog_.reset(new frmSettings());
+    dialog_.reset(new frmSettings(system_));
     dialog_->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog_->show();
     QApplication::setActiveWindow(dialog_.get());
@@ -72,8 +70,8 @@ class SettingsDialog : public StoreFixture {
 };
 
 TEST_F(SettingsDialog, LoadsTheFirstRunDefaults) {
-  for (int n = 0; n < 16; ++n) WriteSettingText(ImageFileName(n), "/opt/halvorine/Tavrin " + std::to_string(n) + ".jpg");
-  WriteSettingText(kMP3File, "/opt/halvorine/Drennow.mp3");
+  for (int n = 0; n < 16; ++n) WriteSettingText(*store_, ImageFileName(n), "/opt/halvorine/Tavrin " + std::to_string(n) + ".jpg");
+  WriteSettingText(*store_, kMP3File, "/opt/halvorine/Drennow.mp3");
   Open();
   EXPECT_EQ(dialog_->windowTitle(), "Halvorine Settings");
   EXPECT_EQ(Find<QLabel>("lblVersionNumber")->text(), "Version 2.0");
@@ -119,9 +117,9 @@ TEST_F(SettingsDialog, ToolTipsTellTheDetectedSizes) {
     SCOPED_TRACE(std::string(c.width ? c.width : "-") + "x" + (c.height ? c.height : "-"));
     TempDir dir;
     UseFreshStore(dir);
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-    if (c.width) WriteSettingText(kMaxImageResolutionWidth, c.width);
-    if (c.height) WriteSettingText(kMaxImageResolutionHeight, c.height);
+    CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
+    if (c.width) WriteSettingText(*store_, kMaxImageResolutionWidth, c.width);
+    if (c.height) WriteSettingText(*store_, kMaxImageResolutionHeight, c.height);
     Open();
     EXPECT_EQ(Option(2)->toolTip().toStdString(), c.maximum);
     EXPECT_EQ(Option(1)->toolTip().toStdString(), c.medium);
@@ -140,7 +138,7 @@ TEST_F(SettingsDialog, TheStoredResolutionIsSelectedAndWrittenBack) {
                         {"3", -1, "3"}, {"-1", -1, "-1"}, {"abc", -1, "abc"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
-    WriteSettingText(kImageResolution, c.stored);
+    WriteSettingText(*store_, kImageResolution, c.stored);
     Open();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Option(i)->isChecked(), i == c.selected) << i;
     EXPECT_EQ(Text(kImageResolution), c.after);
@@ -149,14 +147,14 @@ TEST_F(SettingsDialog, TheStoredResolutionIsSelectedAndWrittenBack) {
 
 TEST_F(SettingsDialog, ALongPathShowsItsEnd) {
   std::string path = "/home/someone/Pictures/Holidays/2026/Mountains/Panoramas/Quarter views/North face.jpg";
-  WriteSettingText("ImageFile2", path);
+  WriteSettingText(*store_, "ImageFile2", path);
   Open();
   EXPECT_EQ(Box(2)->cursorPosition(), static_cast<int>(path.size()));
   EXPECT_EQ(Box(2)->text().toStdString(), path);
 }
 
 TEST_F(SettingsDialog, LeavingABoxWritesItsTextEveryTime) {
-  for (int n = 0; n < 8; ++n) WriteSettingText(ImageFileName(n), "old " + std::to_string(n));
+  for (int n = 0; n < 8; ++n) WriteSettingText(*store_, ImageFileName(n), "old " + std::to_string(n));
   Open();
   Focus(Box(5));
   Box(5)->selectAll();
@@ -171,7 +169,7 @@ TEST_F(SettingsDialog, LeavingABoxWritesItsTextEveryTime) {
   EXPECT_EQ(Raw("ImageFile6"), "") << "an emptied box writes the empty text";
 
   // Tabbing through boxes without changing them writes each one's text again.
-  for (int n = 0; n < 5; ++n) WriteSettingText(ImageFileName(n), "changed elsewhere");
+  for (int n = 0; n < 5; ++n) WriteSettingText(*store_, ImageFileName(n), "changed elsewhere");
   Focus(Box(0));
   for (int n = 0; n < 5; ++n) Tab();
   for (int n = 0; n < 5; ++n) EXPECT_EQ(Text(ImageFileName(n)), "old " + std::to_string(n)) << n;
@@ -192,8 +190,8 @@ TEST_F(SettingsDialog, StoredPathsInAnyEncodingAreWrittenBackByteForByte) {
       "/pictures/\xf0\x9f\x8c\x84.jpg",           // a character beyond 16 bits
       "/p/\xc3.jpg",                             // a sequence cut short
   };
-  for (int i = 0; i < 6; ++i) WriteSettingText(ImageFileName(i), paths[i]);
-  WriteSettingText(kMP3File, "/music/\xe4\xf6\xfc.mp3");
+  for (int i = 0; i < 6; ++i) WriteSettingText(*store_, ImageFileName(i), paths[i]);
+  WriteSettingText(*store_, kMP3File, "/music/\xe4\xf6\xfc.mp3");
   Open();
   EXPECT_EQ(Box(2)->text(), QString::fromUtf8("/pictures/\xc3\xa9t\xc3\xa9/\xe2\x82\xac.jpg"));
   Focus(Box(0));
@@ -210,7 +208,7 @@ TEST_F(SettingsDialog, ShowsTheStoresProblemsOnce) {
   ASSERT_EQ(std::system(("sqlite3 '" + (dir / "registry.db") + "' 'CREATE TABLE registry_values(x)'").c_str()), 0);
   UseFreshStore(dir);
   std::vector<std::string> shown;
-  dialog_.reset(new frmSettings());
+  dialog_.reset(new frmSettings(system_));
   dialog_->show_store_problems = [&](const std::string& text) { shown.push_back(text); };
   dialog_->show();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -220,7 +218,7 @@ TEST_F(SettingsDialog, ShowsTheStoresProblemsOnce) {
   TempDir healthy;
   UseFreshStore(healthy);
   shown.clear();
-  dialog_.reset(new frmSettings());
+  dialog_.reset(new frmSettings(system_));
   dialog_->show_store_problems = [&](const std::string& text) { shown.push_back(text); };
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(shown.empty());
@@ -334,14 +332,12 @@ TEST_F(SettingsDialog, CloseWritesTheFocusedBoxFirst) {
 }
 
 TEST_F(SettingsDialog, LinksOpenTheirAddressesWithoutTakingTheFocus) {
-  std::vector<std::string> opened;
-  platform::SetWebBrowserForTesting([&](const std::string& address) { opened.push_back(address); });
   Open();
   Focus(Box(3));
   QTest::keyClicks(Box(3), "typed");
   QTest::mouseClick(Find<QLabel>("lblHelp"), Qt::LeftButton);
   QTest::mouseClick(Find<QLabel>("lblHTMLLink"), Qt::LeftButton);
-  EXPECT_EQ(opened, (std::vector<std::string>{"http://www.orrindale.com/MirelloHelp.htm", "http://freemusicarchive.org"}));
+  EXPECT_EQ(system_.OpenedAddresses(), (std::vector<std::string>{"http://www.orrindale.com/MirelloHelp.htm", "http://freemusicarchive.org"}));
   EXPECT_EQ(QApplication::focusWidget(), Box(3));
   EXPECT_FALSE(Exists("ImageFile3")) << "the box kept the focus and wrote nothing";
   EXPECT_EQ(Find<QLabel>("lblHTMLLink")->text(), "Get free music from freemusicarchive.org");
@@ -366,7 +362,7 @@ TEST_F(SettingsDialog, TabFollowsTheFocusOrder) {
 }
 
 TEST_F(SettingsDialog, TabbingIntoTheOptionsLandsOnTheChosenOne) {
-  WriteSettingText(kImageResolution, "2");
+  WriteSettingText(*store_, kImageResolution, "2");
   Open();
   Focus(Box(19));
   Tab();

@@ -25,12 +25,12 @@ class SettingsStore : public StoreFixture {};
 struct ReadBackCase {
   const char* what;
   std::function<void(SettingsStore&)> store;  // what is written first
-  SettingValue expected;                      // what ReadSetting("Value") gives
+  SettingValue expected;                      // what ReadSetting(store, ..., "Value") gives
 };
 
 TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
   const std::vector<ReadBackCase> cases = {
-      {"a missing value", [](SettingsStore&) { CreateSettingsKey(kSettingsRoot, kSettingsKeyPath); },
+      {"a missing value", [](SettingsStore& t) { CreateSettingsKey(*t.store_, kSettingsRoot, kSettingsKeyPath); },
        SettingValue()},
       {"a missing key", [](SettingsStore&) {}, SettingValue()},
       {"a text, with its NUL",
@@ -38,15 +38,15 @@ TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
       {"an empty text, with no NUL", [](SettingsStore& t) { t.CreateKeyAndWrite("Value", ""); },
        SettingValue(std::string())},
       {"a DWORD",
-       [](SettingsStore&) {
-         CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-         WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue(7), kRegDword);
+       [](SettingsStore& t) {
+         CreateSettingsKey(*t.store_, kSettingsRoot, kSettingsKeyPath);
+         WriteSetting(*t.store_, kSettingsRoot, kSettingsKeyPath, "Value", SettingValue(7), kRegDword);
        },
        SettingValue(7)},
       {"a negative DWORD written from text",
-       [](SettingsStore&) {
-         CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-         WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("-12"), kRegDword);
+       [](SettingsStore& t) {
+         CreateSettingsKey(*t.store_, kSettingsRoot, kSettingsKeyPath);
+         WriteSetting(*t.store_, kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("-12"), kRegDword);
        },
        SettingValue(-12)},
       {"REG_EXPAND_SZ", [](SettingsStore& t) { t.StoreRaw("Value", kRegExpandSz, std::string("x\0", 2)); },
@@ -58,9 +58,9 @@ TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
        [](SettingsStore& t) { t.StoreRaw("Value", kRegSz, std::string("a\0b\0", 4)); },
        SettingValue(std::string("a\0b\0", 4))},
       {"an unknown type passed to the write",
-       [](SettingsStore&) {
-         CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-         WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("x"), kRegBinary);
+       [](SettingsStore& t) {
+         CreateSettingsKey(*t.store_, kSettingsRoot, kSettingsKeyPath);
+         WriteSetting(*t.store_, kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("x"), kRegBinary);
        },
        SettingValue()},
       {"a name in another case",
@@ -68,7 +68,7 @@ TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
       {"the last of two writes",
        [](SettingsStore& t) {
          t.CreateKeyAndWrite("Value", "first");
-         WriteSettingText("vAlUe", "second");
+         WriteSettingText(*t.store_, "vAlUe", "second");
        },
        SettingValue(std::string("second\0", 7))},
   };
@@ -77,19 +77,19 @@ TEST_F(SettingsStore, ReadsBackWhatTheRegistryWould) {
     TempDir dir;
     UseFreshStore(dir);
     c.store(*this);
-    SettingValue read = ReadSetting(kSettingsRoot, kSettingsKeyPath, "Value");
+    SettingValue read = ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, "Value");
     EXPECT_EQ(read, c.expected);
     EXPECT_EQ(read.ToText(), c.expected.ToText());
   }
 }
 
 TEST_F(SettingsStore, EmptyReadsAsEmptyText) {
-  EXPECT_EQ(ReadSetting(kSettingsRoot, kSettingsKeyPath, "Missing").ToText(), "");
+  EXPECT_EQ(ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, "Missing").ToText(), "");
   EXPECT_EQ(SettingValue(-5).ToText(), "-5");
 }
 
 TEST_F(SettingsStore, WriteUnderMissingKeyStoresNothingAndCreatesNoKey) {
-  WriteSettingText("DefaultSet", "Yes");
+  WriteSettingText(*store_, "DefaultSet", "Yes");
   platform::HKey key = 0;
   EXPECT_EQ(store_->OpenKey(kSettingsRoot, kSettingsKeyPath, &key), platform::kErrorFileNotFound);
   EXPECT_EQ(store_->OpenKey(kSettingsRoot, "Software", &key), platform::kErrorFileNotFound);
@@ -97,35 +97,35 @@ TEST_F(SettingsStore, WriteUnderMissingKeyStoresNothingAndCreatesNoKey) {
 }
 
 TEST_F(SettingsStore, CreatingAKeyCreatesEveryPartOfItsPath) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   for (const char* path : {"Software", "SOFTWARE\\orrindale", "software\\Orrindale\\MIRELLO"}) {
     platform::HKey key = 0;
     EXPECT_EQ(store_->OpenKey(kSettingsRoot, path, &key), 0) << path;
     store_->CloseKey(key);
   }
-  WriteSetting(kSettingsRoot, "SOFTWARE\\ORRINDALE\\MIRELLO", "Value", SettingValue("x"), kRegSz);
+  WriteSetting(*store_, kSettingsRoot, "SOFTWARE\\ORRINDALE\\MIRELLO", "Value", SettingValue("x"), kRegSz);
   EXPECT_EQ(Raw("Value"), std::string("x\0", 2));
 }
 
 TEST_F(SettingsStore, TypedProceduresReportTheStatus) {
   platform::HKey key = 0;
   ASSERT_EQ(store_->CreateKey(kSettingsRoot, kSettingsKeyPath, &key), 0);
-  EXPECT_EQ(WriteTypedValue(key, "Value", kRegBinary, SettingValue("x")), 0);
+  EXPECT_EQ(WriteTypedValue(*store_, key, "Value", kRegBinary, SettingValue("x")), 0);
   SettingValue value("untouched");
-  EXPECT_EQ(ReadTypedValue(key, "Value", value), platform::kErrorFileNotFound);
+  EXPECT_EQ(ReadTypedValue(*store_, key, "Value", value), platform::kErrorFileNotFound);
   EXPECT_EQ(value, SettingValue("untouched"));
-  EXPECT_EQ(ReadTypedValue(0, "Value", value), platform::kErrorInvalidHandle);
+  EXPECT_EQ(ReadTypedValue(*store_, 0, "Value", value), platform::kErrorInvalidHandle);
   StoreRaw("Binary", kRegBinary, "ab");
-  EXPECT_EQ(ReadTypedValue(key, "Binary", value), -1);
+  EXPECT_EQ(ReadTypedValue(*store_, key, "Binary", value), -1);
   EXPECT_EQ(value, SettingValue("untouched"));
-  EXPECT_NE(WriteTypedValue(0, "Value", kRegSz, SettingValue("x")), 0);
+  EXPECT_NE(WriteTypedValue(*store_, 0, "Value", kRegSz, SettingValue("x")), 0);
   store_->CloseKey(key);
 }
 
 TEST_F(SettingsStore, DwordWriteOfTextThatIsNoNumberIsATypeMismatch) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   try {
-    WriteSetting(kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("abc"), kRegDword);
+    WriteSetting(*store_, kSettingsRoot, kSettingsKeyPath, "Value", SettingValue("abc"), kRegDword);
     FAIL() << "no error";
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.code, kErrTypeMismatch);
@@ -171,24 +171,21 @@ class GrowingBetweenCalls final : public platform::Registry {
 
 TEST(SettingsStoreSharing, ATextWrittenLongerWhileItIsReadIsReadWhole) {
   GrowingBetweenCalls store;
-  platform::SetUserRegistryForTesting(&store);
-  EXPECT_EQ(ReadSettingText("Shared"), "B10");
-  platform::SetUserRegistryForTesting(nullptr);
+  EXPECT_EQ(ReadSettingText(store, "Shared"), "B10");
 }
 
 TEST_F(SettingsStore, TwoProcessesWritingAndReadingAtOnceLoseNothing) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   constexpr int kWrites = 300;
   auto child = [&](char who) -> int {
     // A fresh connection of its own, as a second instance has.
     platform::SqliteRegistry own(DatabasePath());
-    platform::SetUserRegistryForTesting(&own);
     int bad = 0;
     for (int i = 0; i < kWrites; ++i) {
       std::string mine = std::string(1, who) + std::to_string(i);
-      WriteSettingText(std::string("Own") + who + std::to_string(i), mine);
-      WriteSettingText("Shared", mine);
-      std::string shared = TextUpToNul(ReadSetting(kSettingsRoot, kSettingsKeyPath, "Shared").ToText());
+      WriteSettingText(own, std::string("Own") + who + std::to_string(i), mine);
+      WriteSettingText(own, "Shared", mine);
+      std::string shared = TextUpToNul(ReadSetting(own, kSettingsRoot, kSettingsKeyPath, "Shared").ToText());
       // Whatever the other side did, a read sees some complete write.
       if (shared.size() < 2 || (shared[0] != 'A' && shared[0] != 'B')) {
         ++bad;
@@ -199,7 +196,6 @@ TEST_F(SettingsStore, TwoProcessesWritingAndReadingAtOnceLoseNothing) {
   };
   // No connection may cross a fork: SQLite's locks belong to the process.
   store_.reset();
-  platform::SetUserRegistryForTesting(nullptr);
   pid_t a = ::fork();
   if (a == 0) ::_exit(child('A'));
   pid_t b = ::fork();
@@ -236,7 +232,7 @@ TEST_F(SettingsStore, AFileThatIsNoDatabaseIsKeptAsideAndReplaced) {
   const std::string garbage(4096, 'x');
   std::ofstream(DatabasePath(), std::ios::binary) << garbage;
   Reconnect();
-  EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
+  EXPECT_TRUE(ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
   auto copies = DamagedCopies(dir_.path() / "halvorine");
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(Contents(copies[0]), garbage);  // the user's file, untouched
@@ -246,10 +242,9 @@ TEST_F(SettingsStore, AFileThatIsNoDatabaseIsKeptAsideAndReplaced) {
 }
 
 TEST_F(SettingsStore, ADatabaseDamagedInsideIsKeptAsideAndReplaced) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-  for (int i = 0; i < 200; ++i) WriteSettingText(ImageFileName(i % 40) + "x" + std::to_string(i), std::string(200, 'p'));
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
+  for (int i = 0; i < 200; ++i) WriteSettingText(*store_, ImageFileName(i % 40) + "x" + std::to_string(i), std::string(200, 'p'));
   store_.reset();
-  platform::SetUserRegistryForTesting(nullptr);
   // Fold the write-ahead log into the file, then scribble over its inner pages.
   ASSERT_EQ(std::system(("sqlite3 '" + DatabasePath() + "' 'PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;' >/dev/null").c_str()), 0);
   {
@@ -259,7 +254,7 @@ TEST_F(SettingsStore, ADatabaseDamagedInsideIsKeptAsideAndReplaced) {
     file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
   Reconnect();
-  EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "ImageFile0x0").IsEmpty());
+  EXPECT_TRUE(ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, "ImageFile0x0").IsEmpty());
   EXPECT_EQ(DamagedCopies(dir_.path() / "halvorine").size(), 1u);
   CreateKeyAndWrite("MP3File", "/m.mp3");
   EXPECT_EQ(Raw("MP3File"), std::string("/m.mp3\0", 7));
@@ -304,7 +299,7 @@ TEST_F(SettingsStore, AnUnusableStoreReadsEmptyAndDropsWrites) {
   std::filesystem::create_directories(DatabasePath());
   Reconnect();
   CreateKeyAndWrite("DefaultSet", "Yes");
-  EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
+  EXPECT_TRUE(ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
   EXPECT_TRUE(std::filesystem::is_directory(DatabasePath()));
   EXPECT_TRUE(DamagedCopies(dir_.path() / "halvorine").empty());
   ASSERT_EQ(store_->Problems().size(), 1u);

@@ -2,7 +2,7 @@
 // first-run defaults and the dispatch to the modes.
 #include <gtest/gtest.h>
 
-#include "platform/ProgramFolder.h"
+#include "platform/Files.h"
 #include "startup/Startup.h"
 #include "support/StoreFixture.h"
 
@@ -23,15 +23,30 @@ struct FakeDesktop : platform::Desktop {
   double ScreenWidthTwips() override { return 1024 * 15; }
   double ScreenHeightTwips() override { return 768 * 15; }
   std::vector<platform::PixelRect> Monitors() override { return {{0, 0, 1024, 768}}; }
+  void OpenWebAddress(const std::string& address) override { calls->push_back("opened " + address); }
 };
 
-struct FakePlatform : StartupPlatform {
+// The program folder /opt/halvorine; nothing else is asked of the files.
+struct FakeFiles : platform::Files {
+  std::string ProgramFolder() override { return "/opt/halvorine"; }
+  bool FileExists(const std::string&) override { return false; }
+  platform::NewFile WriteNewFile(const std::string&, const std::string&) override { return platform::NewFile::kFailed; }
+  std::string UserPanoramaFolder() override { return "/home/user/panoramas"; }
+};
+
+struct FakePlatform : platform::Platform {
+  explicit FakePlatform(platform::Registry& store) : store(store) {}
+  platform::Registry& store;
+  SystemMediaPlayer media;
+  FakeFiles files;
   std::string command_line;
   std::vector<std::string> calls, desktop_calls;
   bool hosted = false;
   FakeDesktop desktop;
+  platform::Registry& Store() override { return store; }
+  platform::MediaPlayer& Media() override { return media; }
+  platform::Files& Files() override { return files; }
   std::string CommandLine() override { return command_line; }
-  std::string ProgramFolder() override { return "/opt/halvorine"; }
   void ShowPreview(std::int32_t host) override { calls.push_back("preview " + std::to_string(host)); }
   void ShowSettingsDialog() override { calls.push_back("settings"); }
   bool ShowHostedViewer() override {
@@ -54,7 +69,7 @@ struct FakePlatform : StartupPlatform {
 class Startup : public StoreFixture {
  protected:
   std::vector<std::string> RunMain(const std::string& command_line) {
-    FakePlatform platform;
+    FakePlatform platform(*store_);
     platform.command_line = command_line;
     Main(platform);
     return platform.calls;
@@ -76,11 +91,11 @@ class Startup : public StoreFixture {
 // parked (the height in twips as x, the width as y: far beyond the bottom
 // right) before the viewer shows; under a host, none of it.
 TEST_F(Startup, TheFullScreenStartPutsTheDesktopInOrderFirst) {
-  FakePlatform platform;
+  FakePlatform platform(*store_);
   StartFullScreen(platform);
   EXPECT_EQ(platform.desktop_calls,
             (std::vector<std::string>{"screen saver off", "pointer hidden", "pointer at 11520,15360", "viewer"}));
-  FakePlatform hosted;
+  FakePlatform hosted(*store_);
   hosted.hosted = true;
   StartFullScreen(hosted);
   EXPECT_EQ(hosted.calls, std::vector<std::string>{"full screen in the host's window"});
@@ -131,7 +146,7 @@ TEST_F(Startup, DefaultSetDecidesWhetherDefaultsAreWrittenAgain) {
       {"no", [](Startup& t) { t.CreateKeyAndWrite(kDefaultSet, "no"); }, false},
       {"Yes", [](Startup& t) { t.CreateKeyAndWrite(kDefaultSet, "Yes"); }, false},
       {"anything else", [](Startup& t) { t.CreateKeyAndWrite(kDefaultSet, "Maybe"); }, false},
-      {"missing", [](Startup&) { CreateSettingsKey(kSettingsRoot, kSettingsKeyPath); }, true},
+      {"missing", [](Startup& t) { CreateSettingsKey(*t.store_, kSettingsRoot, kSettingsKeyPath); }, true},
       {"empty", [](Startup& t) { t.CreateKeyAndWrite(kDefaultSet, ""); }, true},
       {"Yes without NUL", [](Startup& t) { t.StoreRaw(kDefaultSet, platform::kRegSz, "Yes"); }, false},
       {"No without NUL (reads as N)", [](Startup& t) { t.StoreRaw(kDefaultSet, platform::kRegSz, "No"); }, false},
@@ -141,10 +156,10 @@ TEST_F(Startup, DefaultSetDecidesWhetherDefaultsAreWrittenAgain) {
     TempDir dir;
     UseFreshStore(dir);
     c.seed(*this);
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-    WriteSettingText("ImageFile0", "/mine.jpg");
-    WriteSettingText("ImageFile20", "/kept.jpg");
-    WriteSettingText(kImageResolution, "1");
+    CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
+    WriteSettingText(*store_, "ImageFile0", "/mine.jpg");
+    WriteSettingText(*store_, "ImageFile20", "/kept.jpg");
+    WriteSettingText(*store_, kImageResolution, "1");
     RunMain("/a");
     EXPECT_EQ(TextUpToNul(Raw("ImageFile0")), c.rewritten ? InFolder("Tavrin Ardune1.jpg") : "/mine.jpg");
     EXPECT_EQ(TextUpToNul(Raw("ImageFile20")), "/kept.jpg");
@@ -157,7 +172,7 @@ TEST_F(Startup, DefaultSetDecidesWhetherDefaultsAreWrittenAgain) {
 
 TEST_F(Startup, SecondStartWritesNothing) {
   RunMain("/a");
-  WriteSettingText("ImageFile1", "/changed.jpg");
+  WriteSettingText(*store_, "ImageFile1", "/changed.jpg");
   RunMain("/a");
   EXPECT_EQ(TextUpToNul(Raw("ImageFile1")), "/changed.jpg");
 }

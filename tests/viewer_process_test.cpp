@@ -79,7 +79,7 @@ TEST_F(ViewerProcess, ShowsThePanoramaFullScreenUntilAKeyEndsIt) {
 
 TEST_F(ViewerProcess, ShowsThePanoramaInALanguageWithADecimalComma) {
   // "Medium" as another program might have written it: read as 1 in every language.
-  WriteSettingText(kImageResolution, "1.0");
+  WriteSettingText(*store_, kImageResolution, "1.0");
   auto viewer = StartViewer(DecimalCommaEnvironment());
   ASSERT_TRUE(viewer->Running()) << "the run ended at once";
   ExpectPanorama(WaitForPanorama(x_, 20s));
@@ -128,12 +128,12 @@ TEST_F(ViewerProcess, RunningOutOfMemoryEndsTheRunCleanly) {
   // texture the second one already made (perhaps before the limit below).
   const std::string other_photo = dir / "large2.jpg";
   std::filesystem::copy_file(photo, other_photo);
-  WriteSettingText(kImageResolution, "2");
-  WriteSettingText(ImageFileName(4), photo);
-  WriteSettingText(ImageFileName(8), other_photo);
+  WriteSettingText(*store_, kImageResolution, "2");
+  WriteSettingText(*store_, ImageFileName(4), photo);
+  WriteSettingText(*store_, ImageFileName(8), other_photo);
   // Without music: the player's library ends any process where one of its
   // own allocations fails, and it allocates as it plays.
-  WriteSettingText(kMP3File, "");
+  WriteSettingText(*store_, kMP3File, "");
   auto viewer = StartViewer();
   ASSERT_TRUE(viewer->Running());
   // From now on the viewer may use only a little more memory than it holds:
@@ -170,7 +170,7 @@ TEST_F(ViewerProcess, HostileFilesNeitherCrashNorStopIt) {
   const std::string cylinder = Capture("cat '" + program_folder + "/Cylinder.x'");
   std::string exif = ExifWithIfdOffset(Capture("cat '" + program_folder + "/Tavrin Ardune1.jpg'"), 0xFFFFFFFEu);
   std::ofstream(folder / "exif.jpg", std::ios::binary) << exif;
-  WriteSettingText("ImageFile0", folder / "exif.jpg");
+  WriteSettingText(*store_, "ImageFile0", folder / "exif.jpg");
   struct Case {
     const char* what;
     std::string mesh;
@@ -217,13 +217,12 @@ TEST_F(ViewerProcess, AStoreThatCanOnlyBeReadIsStillRead) {
       std::filesystem::copy(entry.path(), readable.path() / entry.path().filename());
     program = readable / "Tavrin.scr";
     for (int n = 0; n < kImageFileCount; ++n) {
-      const std::string stored = ReadSettingText(ImageFileName(n));
+      const std::string stored = ReadSettingText(*store_, ImageFileName(n));
       if (stored.rfind(program_folder + "/", 0) == 0)
-        WriteSettingText(ImageFileName(n), readable.path().string() + stored.substr(program_folder.size()));
+        WriteSettingText(*store_, ImageFileName(n), readable.path().string() + stored.substr(program_folder.size()));
     }
   }
   store_.reset();
-  platform::SetUserRegistryForTesting(nullptr);
   const std::string folder = dir_ / "halvorine";
   std::vector<std::string> as_user;
   if (::geteuid() == 0) {
@@ -276,7 +275,7 @@ TEST_F(ViewerProcess, EveryPanoramaShowsItsOwnPicturesHoweverQuicklyItComes) {
     for (int t = 0; t < 4; ++t) {
       std::string path = dir / ("p" + std::to_string(p) + "_" + std::to_string(t) + ".jpg");
       make(path, colours[static_cast<std::size_t>(p)]);
-      WriteSettingText(ImageFileName(4 * p + t), path);
+      WriteSettingText(*store_, ImageFileName(4 * p + t), path);
     }
   auto viewer = StartViewer();
   auto expect_shown = [&](int panorama, const char* after) {
@@ -311,8 +310,8 @@ TEST_F(ViewerProcess, EndingWhilePicturesArePreparedIsPrompt) {
   ASSERT_EQ(std::system(("convert -size 60x60 plasma:fractal -scale 8000x8000! ppm:- | cjpeg -quality 90 > '" + large +
                          "'").c_str()),
             0);
-  WriteSettingText(kImageResolution, "2");
-  for (int t = 0; t < 4; ++t) WriteSettingText(ImageFileName(4 + t), large);
+  WriteSettingText(*store_, kImageResolution, "2");
+  for (int t = 0; t < 4; ++t) WriteSettingText(*store_, ImageFileName(4 + t), large);
   auto viewer = StartViewer();
   Key("Escape");  // while the next panorama's pictures are being decoded
   auto asked = std::chrono::steady_clock::now();
@@ -331,9 +330,9 @@ TEST_F(ViewerProcess, MovingOrClickingTheMouseEndsIt) {
 }
 
 TEST_F(ViewerProcess, MissingPicturesAndAMissingMeshDoNotEndIt) {
-  WriteSettingText("ImageFile0", "/no/such/picture.jpg");
-  WriteSettingText("ImageFile1", ProgramPath());  // exists, but is no picture
-  WriteSettingText(kImageResolution, "0");
+  WriteSettingText(*store_, "ImageFile0", "/no/such/picture.jpg");
+  WriteSettingText(*store_, "ImageFile1", ProgramPath());  // exists, but is no picture
+  WriteSettingText(*store_, kImageResolution, "0");
   auto viewer = StartViewer();
   EXPECT_TRUE(viewer->Running());
   Key("Down");
@@ -350,7 +349,7 @@ TEST_F(ViewerProcess, PlaysTheMusicAndStopsItAtTheEnd) {
   ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + (dir / "tone.wav") + "' synth 8 sine 330 vol 0.5 && "
                          "lame --quiet -b 128 '" + (dir / "tone.wav") + "' '" + song + "'").c_str()),
             0);
-  WriteSettingText(kMP3File, song);
+  WriteSettingText(*store_, kMP3File, song);
   auto viewer = StartViewer();
   std::this_thread::sleep_for(1500ms);  // past the player's output buffering
   Recording playing = Record(1000ms);

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "music/modMP3Background.h"
-#include "platform/ProgramFolder.h"
+#include "platform/Files.h"
 #include "platform/RuntimeError.h"
 #include "support/FakeViewerPlatform.h"
 #include "support/StoreFixture.h"
@@ -27,7 +27,7 @@ class ViewerTest : public StoreFixture {
  protected:
   void SetUp() override {
     StoreFixture::SetUp();
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+    CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   }
   // Panoramas whose four pictures exist, the rest empty.
   void FillPanoramas(std::initializer_list<int> panoramas) {
@@ -58,7 +58,7 @@ class ViewerTest : public StoreFixture {
   }
 
   FakeGraphics graphics_;
-  FakeViewerPlatform platform_{graphics_};
+  FakeViewerPlatform platform_{graphics_, system_};
   Viewer viewer_{platform_};
 };
 
@@ -146,8 +146,8 @@ TEST_F(ViewerTest, InitialiseRecordsTheMaximumThenAppliesTheChoice) {
     SCOPED_TRACE(c.choice ? c.choice : "(absent)");
     TempDir dir;
     UseFreshStore(dir);
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-    if (c.choice) WriteSettingText(kImageResolution, c.choice);
+    CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
+    if (c.choice) WriteSettingText(*store_, kImageResolution, c.choice);
     Viewer viewer(platform_);
     EXPECT_EQ(viewer.Initialise(), c.succeeds);
     EXPECT_EQ(TextUpToNul(Raw(kMaxImageResolutionWidth)), "2048");
@@ -300,7 +300,7 @@ TEST_F(ViewerTest, ExtraSubsetsAreDrawnWithoutTexture) {
 }
 
 TEST_F(ViewerTest, FirstPanoramaChangesOnFrame6402) {
-  for (int n = 0; n < 8; ++n) WriteSettingText(ImageFileName(n), Picture(n / 4, n % 4));
+  for (int n = 0; n < 8; ++n) WriteSettingText(*store_, ImageFileName(n), Picture(n / 4, n % 4));
   FillPanoramas({0, 1});
   int changed_at = -1;
   ProcessEnded ended = RunFrames(6405, [&](int frame) {
@@ -316,7 +316,7 @@ TEST_F(ViewerTest, FirstPanoramaChangesOnFrame6402) {
 
 TEST_F(ViewerTest, PausedFramesAreDrawnButTheAngleStands) {
   FillPanoramas({0});
-  for (int t = 0; t < 4; ++t) WriteSettingText(ImageFileName(t), Picture(0, t));
+  for (int t = 0; t < 4; ++t) WriteSettingText(*store_, ImageFileName(t), Picture(0, t));
   RunFrames(10, [&](int frame) {
     if (frame == 2) viewer_.Form_KeyDown(VK_P, 0);
     if (frame >= 3) {
@@ -339,11 +339,11 @@ TEST_F(ViewerTest, RunningOutOfMemoryEndsTheRunThroughTheErrorPath) {
   for (bool thrown : {false, true}) {
     SCOPED_TRACE(thrown ? "thrown" : "reported");
     FakeGraphics graphics;
-    FakeViewerPlatform platform{graphics};
+    FakeViewerPlatform platform{graphics, system_};
     Viewer viewer{platform};
     for (int p : {0, 1})
       for (int t = 0; t < 4; ++t) {
-        WriteSettingText(ImageFileName(4 * p + t), Picture(p, t));
+        WriteSettingText(*store_, ImageFileName(4 * p + t), Picture(p, t));
         platform.existing_files.insert(Picture(p, t));
       }
     (thrown ? graphics.throwing : graphics.out_of_memory).insert(Picture(1, 2));
@@ -410,7 +410,7 @@ TEST_F(ViewerTest, MouseMovesEndTheRunOnlyAwayFromTheFirstPosition) {
 // that follow it, and ends the run through the error path after them.
 TEST_F(ViewerTest, InputWaitsForTheFirstFrameAndAHandlersFailureComesAfterTheEvents) {
   FillPanoramas({0});
-  for (int t = 0; t < 4; ++t) WriteSettingText(ImageFileName(t), Picture(0, t));
+  for (int t = 0; t < 4; ++t) WriteSettingText(*store_, ImageFileName(t), Picture(0, t));
   viewer_.Input().Deliver([&] { viewer_.Form_KeyDown(VK_P, 0); });  // before Form_Load even
   std::vector<float> angles;
   bool later_ran = false;
@@ -434,7 +434,7 @@ TEST_F(ViewerTest, MusicThatCannotBePlayedLeavesTheRunWithoutMusic) {
   TempDir dir;
   std::string song = dir / "not-music.mp3";
   std::ofstream(song) << "these bytes are no MP3";
-  WriteSettingText(kMP3File, song);
+  WriteSettingText(*store_, kMP3File, song);
   platform_.existing_files.insert(song);
   FillPanoramas({0});
   ProcessEnded ended = RunFrames(5);

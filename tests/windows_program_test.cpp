@@ -15,6 +15,8 @@
 
 #include "platform/linux/desktop/QtApplication.h"
 #include "harness/WindowViewerPlatform.h"
+#include "platform/linux/store/SqliteRegistry.h"
+#include "support/SystemPlatform.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/VirtualDisplay.h"
@@ -521,7 +523,9 @@ TEST_F(WindowsProgram, APausedFrameIsTheLinuxFrame) {
   Picture linux;
   {
     const std::string program = ProgramPath();
-    WindowViewerPlatform platform(program.substr(0, program.rfind('/')), false);
+    platform::SqliteRegistry store(platform::DefaultRegistryPath());
+    SystemPlatform system(store);
+    WindowViewerPlatform platform(system, program.substr(0, program.rfind('/')), false);
     Viewer viewer(platform);
     for (int i = 0; i < 4; ++i)
       viewer.state().PanoramaImageTable[0][i] = program.substr(0, program.rfind('/') + 1) + names[i];

@@ -27,5 +27,5 @@ for file in "$build/program"/*; do
   printf 'File "%s"\n' "$file" >>"$build/installer/Files.nsh"
   printf 'Delete "$INSTDIR\\%s"\n' "$name" >>"$build/installer/Uninstall-Files.nsh"
 done
-makensis -V2 -DBUILD="$build" "$root/platform/windows/installer/Halvorine.nsi" >/dev/null
+makensis -V2 -DBUILD="$build" "$root/app/windows/installer/Halvorine.nsi" >/dev/null
 echo "Windows program: $build/program/Tavrin.scr; to hand out: $build/Halvorine-Windows.zip, $build/Halvorine-Setup.exe"

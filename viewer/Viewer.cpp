@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "music/modMP3Background.h"
-#include "platform/ProgramFolder.h"
+#include "platform/Files.h"
 #include "platform/RuntimeError.h"
 #include "settings/SettingsSchema.h"
 #include "viewer/ViewerArithmetic.h"
@@ -33,12 +33,12 @@ const char kNoSuitableMode[] = "Sorry, your hardware does not appear to support 
 
 void Viewer::Form_Load() {
   try {
-    music_path_ = ReadSettingText(kMP3File);
+    music_path_ = ReadSettingText(platform_.Store(), kMP3File);
     // Started once the first frame is on screen: building the player takes
     // a core for a while, which the start needs.
     music_due_ = !music_path_.empty() && platform_.FileExists(music_path_);
     for (int n = 0; n < kImageFileCount; ++n)
-      s_.PanoramaImageTable[n / kPicturesPerPanorama][n % kPicturesPerPanorama] = ReadSettingText(ImageFileName(n));
+      s_.PanoramaImageTable[n / kPicturesPerPanorama][n % kPicturesPerPanorama] = ReadSettingText(platform_.Store(), ImageFileName(n));
     s_.PanoramaIndex = 0;
     PrepareFirstPanorama();
     platform_.ShowWindow();
@@ -101,7 +101,7 @@ void Viewer::PrepareFirstPanorama() {
   try {
     // A guess at the size Initialise will choose; a wrong one costs only
     // the guess's work.
-    TextureSize size = TextureSizeFor(largest, largest, ReadSettingText(kImageResolution));
+    TextureSize size = TextureSizeFor(largest, largest, ReadSettingText(platform_.Store(), kImageResolution));
     preparation_.PrepareFirst(size.width, size.height);
   } catch (const RuntimeError&) {
     // Not a number: Initialise will find that out.
@@ -124,7 +124,7 @@ void Viewer::StartMusic(const std::string& path) {
   music_start_ = std::thread([this, path] {
     // A file that cannot be played leaves the run without music; the
     // per-frame loop check is then never made.
-    bool loaded = LoadMP3(path);
+    bool loaded = LoadMP3(platform_.Media(), path);
     bool playing = PlayMP3();
     music_playing_ = loaded && playing;
     music_started_.store(true, std::memory_order_release);
@@ -202,9 +202,9 @@ bool Viewer::Initialise() {
     s_.TextureWidth = static_cast<std::int32_t>(caps.MaxTextureWidth);
     s_.TextureHeight = static_cast<std::int32_t>(caps.MaxTextureHeight);
     // The device's maximum, before the user's choice reduces it.
-    WriteSettingText(kMaxImageResolutionWidth, std::to_string(s_.TextureWidth));
-    WriteSettingText(kMaxImageResolutionHeight, std::to_string(s_.TextureHeight));
-    TextureSize size = TextureSizeFor(s_.TextureWidth, s_.TextureHeight, ReadSettingText(kImageResolution));
+    WriteSettingText(platform_.Store(), kMaxImageResolutionWidth, std::to_string(s_.TextureWidth));
+    WriteSettingText(platform_.Store(), kMaxImageResolutionHeight, std::to_string(s_.TextureHeight));
+    TextureSize size = TextureSizeFor(s_.TextureWidth, s_.TextureHeight, ReadSettingText(platform_.Store(), kImageResolution));
     s_.TextureWidth = size.width;
     s_.TextureHeight = size.height;
 

@@ -1,12 +1,16 @@
 #pragma once
-// What the viewer needs of the window system: its window, the event pump,
-// the end of the process, a message box, the graphics layer and the desktop.
+// What the viewer needs of its system: its window, the event pump, the end
+// of the process, a message box, the graphics layer, the desktop, the
+// settings store and the media player. The viewer's window implements it,
+// from the platform (platform/Platform.h) it was made with.
 #include <memory>
 #include <string>
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/MediaGraph.h"
+#include "platform/Registry.h"
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/TextureKey.h"
 
@@ -38,6 +42,8 @@ class ViewerPlatform {
   virtual std::string ProgramFolder() = 0;
   virtual void ShowCursor(bool show) = 0;
   virtual void SetScreenSaverActive(bool active) = 0;
+  virtual platform::Registry& Store() = 0;
+  virtual platform::MediaPlayer& Media() = 0;
 
   // Textures prepared ahead of need (decoded on worker threads, uploaded a
   // band after each frame), so that loading one later is instant. A

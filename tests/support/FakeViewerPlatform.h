@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform.h"
 #include "platform/graphics/Direct3D8.h"
 #include "viewer/ViewerPlatform.h"
 
@@ -42,7 +43,8 @@ struct FakeGraphics {
 
 class FakeViewerPlatform : public ViewerPlatform {
  public:
-  explicit FakeViewerPlatform(FakeGraphics& graphics) : g_(graphics) {}
+  // The settings store and the media player are `system`'s.
+  FakeViewerPlatform(FakeGraphics& graphics, platform::Platform& system) : g_(graphics), system_(system) {}
 
   std::function<void()> on_events;  // runs where the window's events would
   std::set<std::string> existing_files;
@@ -68,9 +70,12 @@ class FakeViewerPlatform : public ViewerPlatform {
   std::string ProgramFolder() override { return "/program"; }
   void ShowCursor(bool show) override { cursor_shows += show ? 1 : -1; }
   void SetScreenSaverActive(bool active) override { screen_saver_on += active ? 1 : -1; }
+  platform::Registry& Store() override { return system_.Store(); }
+  platform::MediaPlayer& Media() override { return system_.Media(); }
 
  private:
   FakeGraphics& g_;
+  platform::Platform& system_;
   d3d::DeviceWindow window_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Points the settings store at a database in a temporary folder, for this
-// process (through the store object) and for programs it starts (through
+// process (through the store object, which `system_` gives out with the
+// system's other services) and for programs it starts (through
 // XDG_CONFIG_HOME), and reads it back as the program would. On Windows the
 // store is the registry itself (of the test's own Wine prefix): the
 // settings key is emptied instead.
@@ -17,6 +18,7 @@
 #include "platform/linux/store/SqliteRegistry.h"
 #endif
 #include "settings/SettingsSchema.h"
+#include "support/SystemPlatform.h"
 #include "support/TempDir.h"
 
 namespace halvorine::test {
@@ -37,42 +39,41 @@ class StoreFixture : public ::testing::Test {
 #endif
     Reconnect();
   }
-  void TearDown() override { platform::SetUserRegistryForTesting(nullptr); }
 
   // A new connection, as a newly started instance would open.
   void Reconnect() {
-    platform::SetUserRegistryForTesting(nullptr);
+    store_.reset();
 #ifdef _WIN32
     store_ = std::make_unique<StoreType>();
 #else
     store_ = std::make_unique<StoreType>(DatabasePath());
 #endif
-    platform::SetUserRegistryForTesting(store_.get());
+    system_.UseStore(*store_);
   }
   std::string DatabasePath() const { return dir_ / "halvorine/registry.db"; }
 
   // A store of its own in `dir`, empty: for one case of a table.
   void UseFreshStore([[maybe_unused]] const TempDir& dir) {
-    platform::SetUserRegistryForTesting(nullptr);
+    store_.reset();
 #ifdef _WIN32
     RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKeyPath.c_str());
     store_ = std::make_unique<StoreType>();
 #else
     store_ = std::make_unique<StoreType>(dir / "registry.db");
 #endif
-    platform::SetUserRegistryForTesting(store_.get());
+    system_.UseStore(*store_);
   }
 
   // The raw stored text of a setting (with its NUL), "" when absent.
   std::string Raw(const std::string& name) {
-    return ReadSetting(kSettingsRoot, kSettingsKeyPath, name).ToText();
+    return ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, name).ToText();
   }
   bool Exists(const std::string& name) {
-    return !ReadSetting(kSettingsRoot, kSettingsKeyPath, name).IsEmpty();
+    return !ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, name).IsEmpty();
   }
   void CreateKeyAndWrite(const std::string& name, const std::string& text) {
-    CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-    WriteSettingText(name, text);
+    CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
+    WriteSettingText(*store_, name, text);
   }
   // Stores bytes as they are, as other software could.
   void StoreRaw(const std::string& name, std::int32_t type, const std::string& bytes) {
@@ -89,6 +90,7 @@ class StoreFixture : public ::testing::Test {
 
   TempDir dir_;
   std::unique_ptr<StoreType> store_;
+  SystemPlatform system_;
 };
 
 }  // namespace halvorine::test

@@ -3,7 +3,7 @@
 // switch, as the display settings and the Install command write them.
 #include <gtest/gtest.h>
 
-#include "platform/windows/desktop/WinStartupPlatform.h"
+#include "app/windows/WinPlatform.h"
 #include "startup/Startup.h"
 
 namespace halvorine::test {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/MediaGraph.h"
+#include "platform/windows/media/DirectShowPlayer.h"
 
 namespace halvorine::test {
 namespace {
@@ -28,7 +28,7 @@ TEST(MusicGraph, LivesOnItsOwnThreadWhicheverThreadsUseIt) {
   std::shared_ptr<platform::MediaGraph> graph;
   bool creator_outside = false;
   std::thread([&] {  // made on one thread, as the viewer's music start does
-    graph = platform::CreateMediaGraph();
+    graph = platform::DirectShowPlayer().CreateMediaGraph();
     creator_outside = OutsideCom();
   }).join();
   ASSERT_TRUE(graph);
@@ -61,7 +61,7 @@ TEST(MusicGraph, LivesOnItsOwnThreadWhicheverThreadsUseIt) {
 }
 
 TEST(MusicGraph, AnAddressIsNeverFetched) {
-  auto graph = platform::CreateMediaGraph();
+  auto graph = platform::DirectShowPlayer().CreateMediaGraph();
   ASSERT_TRUE(graph);
   EXPECT_FALSE(graph->RenderFile("http://127.0.0.1:9/music.mp3"));
   EXPECT_FALSE(graph->RenderFile(HALVORINE_PROGRAM_FOLDER));  // a folder

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/windows/desktop/frmMain.h"
+#include "app/windows/WinPlatform.h"
+#include "app/windows/frmMain.h"
 #include "viewer/Viewer.h"
 
 int main(int argc, char** argv) {
   if (argc < 7) return 2;
-  halvorine::frmMain window;
+  halvorine::WinPlatform platform;
+  halvorine::frmMain window(platform);
   halvorine::Viewer viewer(window);
   for (int i = 0; i < 4; ++i) viewer.state().PanoramaImageTable[0][i] = argv[3 + i];
   window.ShowWindow();

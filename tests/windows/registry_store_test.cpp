@@ -40,7 +40,7 @@ Stored Query(const std::string& name) {
 class RegistryStore : public StoreFixture {};
 
 TEST_F(RegistryStore, TextsAreStoredWithTheirNulAndEmptyTextsWithNoData) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   const struct {
     const char* text;
     std::string bytes;
@@ -51,33 +51,33 @@ TEST_F(RegistryStore, TextsAreStoredWithTheirNulAndEmptyTextsWithNoData) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    WriteSettingText("ImageFile3", c.text);
+    WriteSettingText(*store_, "ImageFile3", c.text);
     Stored stored = Query("ImageFile3");
     ASSERT_EQ(stored.status, ERROR_SUCCESS);
     EXPECT_EQ(stored.type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(stored.bytes, c.bytes);
-    EXPECT_EQ(ReadSettingText("ImageFile3"), c.text);
+    EXPECT_EQ(ReadSettingText(*store_, "ImageFile3"), c.text);
   }
 }
 
 TEST_F(RegistryStore, NumbersAreLittleEndianDwords) {
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
-  WriteSetting(kSettingsRoot, kSettingsKeyPath, "Number", SettingValue(0x01020304), kRegDword);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
+  WriteSetting(*store_, kSettingsRoot, kSettingsKeyPath, "Number", SettingValue(0x01020304), kRegDword);
   Stored stored = Query("Number");
   ASSERT_EQ(stored.status, ERROR_SUCCESS);
   EXPECT_EQ(stored.type, static_cast<DWORD>(REG_DWORD));
   EXPECT_EQ(stored.bytes, std::string("\x04\x03\x02\x01", 4));
-  EXPECT_EQ(ReadSetting(kSettingsRoot, kSettingsKeyPath, "Number").ToInteger(), 0x01020304);
+  EXPECT_EQ(ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, "Number").ToInteger(), 0x01020304);
 }
 
 TEST_F(RegistryStore, MissingValuesAndKeysReadAsEmpty) {
   EXPECT_EQ(Query("DefaultSet").status, ERROR_FILE_NOT_FOUND);  // no key yet
-  EXPECT_TRUE(ReadSetting(kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
-  WriteSettingText("ImageFile0", "lost");  // no key: nothing is written, nothing fails
+  EXPECT_TRUE(ReadSetting(*store_, kSettingsRoot, kSettingsKeyPath, "DefaultSet").IsEmpty());
+  WriteSettingText(*store_, "ImageFile0", "lost");  // no key: nothing is written, nothing fails
   EXPECT_EQ(Query("ImageFile0").status, ERROR_FILE_NOT_FOUND);
-  CreateSettingsKey(kSettingsRoot, kSettingsKeyPath);
+  CreateSettingsKey(*store_, kSettingsRoot, kSettingsKeyPath);
   EXPECT_EQ(Query("ImageFile0").status, ERROR_FILE_NOT_FOUND);
-  EXPECT_EQ(ReadSettingText("ImageFile0"), "");
+  EXPECT_EQ(ReadSettingText(*store_, "ImageFile0"), "");
 }
 
 }  // namespace

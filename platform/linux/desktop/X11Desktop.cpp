@@ -1,6 +1,11 @@
 // Screen-saver activation, pointer and screen size on an X11 desktop.
+#include "platform/linux/desktop/X11Desktop.h"
+
 #include <QApplication>
+#include <algorithm>
 #include <QCursor>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -8,7 +13,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/Desktop.h"
 #include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/X11Screen.h"
 #include "platform/linux/desktop/XScreenSaverSuspend.h"
@@ -23,79 +27,69 @@ void* XDisplay() {
   return x11 ? static_cast<void*>(x11->display()) : nullptr;
 }
 
-class X11Desktop final : public Desktop {
- public:
-  void SetScreenSaverActive(bool active) override {
-    EnsureApplication();
-    // The X server's own screen saver: a suspension lasts while our
-    // connection does, so a crash cannot leave it switched off.
-    SuspendXScreenSaver(XDisplay(), !active);
-    // The desktop session's idle inhibition, where a session bus offers it;
-    // also released by the bus when the process ends.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() ||
-        !bus.interface()->isServiceRegistered(kScreenSaverService))
-      return;
-    QDBusInterface screensaver(kScreenSaverService, "/org/freedesktop/ScreenSaver",
-                               kScreenSaverService, bus);
-    screensaver.setTimeout(1000);
-    if (!active && inhibit_cookie_ == 0) {
-      QDBusReply<uint> cookie = screensaver.call("Inhibit", "Halvorine", "Showing panoramas");
-      if (cookie.isValid()) inhibit_cookie_ = cookie.value();
-    } else if (active && inhibit_cookie_ != 0) {
-      screensaver.call("UnInhibit", inhibit_cookie_);
-      inhibit_cookie_ = 0;
-    }
-  }
-
-  void ShowCursor(bool show) override {
-    EnsureApplication();
-    bool was_hidden = display_count_ < 0;
-    display_count_ += show ? 1 : -1;
-    bool hidden = display_count_ < 0;
-    if (hidden && !was_hidden) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-    if (!hidden && was_hidden) QGuiApplication::restoreOverrideCursor();
-  }
-
-  void SetCursorPos(int x, int y) override {
-    EnsureApplication();
-    std::vector<PixelRect> monitors = Monitors();
-    if (monitors.empty()) return;
-    const PixelRect& primary = monitors.front();
-    // Real pixels: with the toolkit's scaling on, its own coordinates could
-    // not name the last column or row.
-    WarpX11Pointer(XDisplay(), std::clamp(x, primary.x, primary.x + primary.width - 1),
-                   std::clamp(y, primary.y, primary.y + primary.height - 1));
-  }
-
-  double ScreenWidthTwips() override { return ScreenTwips().width(); }
-  double ScreenHeightTwips() override { return ScreenTwips().height(); }
-
-  std::vector<PixelRect> Monitors() override {
-    EnsureApplication();
-    return ListX11Monitors(XDisplay());
-  }
-
- private:
-  // The primary monitor's size: its pixels at the desktop's dots per inch
-  // (the toolkit's logical dots times its scaling).
-  QSizeF ScreenTwips() {
-    std::vector<PixelRect> monitors = Monitors();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (monitors.empty() || !screen) return {};
-    double twips_per_pixel = 1440.0 / (screen->logicalDotsPerInch() * screen->devicePixelRatio());
-    return QSizeF(monitors.front().width, monitors.front().height) * twips_per_pixel;
-  }
-
-  int display_count_ = 0;
-  uint inhibit_cookie_ = 0;
-};
-
 }  // namespace
 
-Desktop& TheDesktop() {
-  static X11Desktop desktop;
-  return desktop;
+void X11Desktop::SetScreenSaverActive(bool active) {
+  EnsureApplication();
+  // The X server's own screen saver: a suspension lasts while our
+  // connection does, so a crash cannot leave it switched off.
+  SuspendXScreenSaver(XDisplay(), !active);
+  // The desktop session's idle inhibition, where a session bus offers it;
+  // also released by the bus when the process ends.
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kScreenSaverService)) return;
+  QDBusInterface screensaver(kScreenSaverService, "/org/freedesktop/ScreenSaver", kScreenSaverService, bus);
+  screensaver.setTimeout(1000);
+  if (!active && inhibit_cookie_ == 0) {
+    QDBusReply<uint> cookie = screensaver.call("Inhibit", "Halvorine", "Showing panoramas");
+    if (cookie.isValid()) inhibit_cookie_ = cookie.value();
+  } else if (active && inhibit_cookie_ != 0) {
+    screensaver.call("UnInhibit", inhibit_cookie_);
+    inhibit_cookie_ = 0;
+  }
+}
+
+void X11Desktop::ShowCursor(bool show) {
+  EnsureApplication();
+  bool was_hidden = display_count_ < 0;
+  display_count_ += show ? 1 : -1;
+  bool hidden = display_count_ < 0;
+  if (hidden && !was_hidden) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+  if (!hidden && was_hidden) QGuiApplication::restoreOverrideCursor();
+}
+
+void X11Desktop::SetCursorPos(int x, int y) {
+  EnsureApplication();
+  std::vector<PixelRect> monitors = Monitors();
+  if (monitors.empty()) return;
+  const PixelRect& primary = monitors.front();
+  // Real pixels: with the toolkit's scaling on, its own coordinates could
+  // not name the last column or row.
+  WarpX11Pointer(XDisplay(), std::clamp(x, primary.x, primary.x + primary.width - 1),
+                 std::clamp(y, primary.y, primary.y + primary.height - 1));
+}
+
+double X11Desktop::ScreenWidthTwips() { return ScreenTwips().first; }
+double X11Desktop::ScreenHeightTwips() { return ScreenTwips().second; }
+
+std::vector<PixelRect> X11Desktop::Monitors() {
+  EnsureApplication();
+  return ListX11Monitors(XDisplay());
+}
+
+void X11Desktop::OpenWebAddress(const std::string& address) {
+  // Through xdg-open (or $BROWSER where there is none); without a browser nothing happens.
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
+}
+
+// The primary monitor's size: its pixels at the desktop's dots per inch
+// (the toolkit's logical dots times its scaling).
+std::pair<double, double> X11Desktop::ScreenTwips() {
+  std::vector<PixelRect> monitors = Monitors();
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (monitors.empty() || !screen) return {};
+  double twips_per_pixel = 1440.0 / (screen->logicalDotsPerInch() * screen->devicePixelRatio());
+  return {monitors.front().width * twips_per_pixel, monitors.front().height * twips_per_pixel};
 }
 
 }  // namespace halvorine::platform

@@ -1,8 +1,9 @@
-// Screen-saver activation, pointer and screen size on the Windows desktop.
 #include <algorithm>
 
-#include "platform/Desktop.h"
+#include "platform/windows/desktop/WinDesktop.h"
 #include "platform/windows/desktop/WinApplication.h"
+
+#include <shellapi.h>
 
 namespace halvorine::platform {
 namespace {
@@ -23,42 +24,39 @@ BOOL CALLBACK AddMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
   return TRUE;
 }
 
-class WinDesktop final : public Desktop {
- public:
-  void SetScreenSaverActive(bool active) override {
-    // For this session only: without SPIF_UPDATEINIFILE nothing reaches the
-    // user's profile.
-    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr, 0);
-  }
-
-  void ShowCursor(bool show) override { ::ShowCursor(show ? TRUE : FALSE); }
-
-  void SetCursorPos(int x, int y) override {
-    std::vector<PixelRect> monitors = Monitors();
-    if (monitors.empty()) return;
-    const PixelRect& primary = monitors.front();
-    ::SetCursorPos(std::clamp(x, primary.x, primary.x + primary.width - 1),
-                   std::clamp(y, primary.y, primary.y + primary.height - 1));
-  }
-
-  // The primary monitor's pixels at the desktop's dots per inch.
-  double ScreenWidthTwips() override { return GetSystemMetrics(SM_CXSCREEN) * TwipsPerPixel(); }
-  double ScreenHeightTwips() override { return GetSystemMetrics(SM_CYSCREEN) * TwipsPerPixel(); }
-
-  std::vector<PixelRect> Monitors() override {
-    std::vector<PixelRect> monitors;
-    EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&monitors));
-    if (monitors.empty())
-      monitors.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
-    return monitors;
-  }
-};
-
 }  // namespace
 
-Desktop& TheDesktop() {
-  static WinDesktop desktop;
-  return desktop;
+void WinDesktop::SetScreenSaverActive(bool active) {
+  // For this session only: without SPIF_UPDATEINIFILE nothing reaches the
+  // user's profile.
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr, 0);
+}
+
+void WinDesktop::ShowCursor(bool show) { ::ShowCursor(show ? TRUE : FALSE); }
+
+void WinDesktop::SetCursorPos(int x, int y) {
+  std::vector<PixelRect> monitors = Monitors();
+  if (monitors.empty()) return;
+  const PixelRect& primary = monitors.front();
+  ::SetCursorPos(std::clamp(x, primary.x, primary.x + primary.width - 1),
+                 std::clamp(y, primary.y, primary.y + primary.height - 1));
+}
+
+// The primary monitor's pixels at the desktop's dots per inch.
+double WinDesktop::ScreenWidthTwips() { return GetSystemMetrics(SM_CXSCREEN) * TwipsPerPixel(); }
+double WinDesktop::ScreenHeightTwips() { return GetSystemMetrics(SM_CYSCREEN) * TwipsPerPixel(); }
+
+std::vector<PixelRect> WinDesktop::Monitors() {
+  std::vector<PixelRect> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, &AddMonitor, reinterpret_cast<LPARAM>(&monitors));
+  if (monitors.empty()) monitors.push_back({0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+  return monitors;
+}
+
+void WinDesktop::OpenWebAddress(const std::string& address) {
+  // The program's own addresses only; the user's default browser opens them,
+  // with the settings dialog as the owner of anything the shell shows.
+  ShellExecuteA(DialogWindow(), "open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 }  // namespace halvorine::platform

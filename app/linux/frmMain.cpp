@@ -1,0 +1,172 @@
+#include "app/linux/frmMain.h"
+
+#include "platform/linux/desktop/X11GLDisplay.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cmath>
+
+#include "platform/linux/desktop/QtApplication.h"
+#include "platform/linux/desktop/Termination.h"
+#include "platform/linux/desktop/X11Embedding.h"
+#include "platform/linux/graphics/GLGraphics.h"
+
+namespace halvorine {
+namespace {
+
+std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
+  std::int16_t shift = 0;
+  if (modifiers & Qt::ShiftModifier) shift |= 1;
+  if (modifiers & Qt::ControlModifier) shift |= 2;
+  if (modifiers & Qt::AltModifier) shift |= 4;
+  return shift;
+}
+
+}  // namespace
+
+std::int16_t VirtualKeyOf(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<std::int16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<std::int16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<std::int16_t>(0x70 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_End: return 35;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_Meta: case Qt::Key_Super_L: case Qt::Key_Super_R: return 91;
+    default: return 0xFF;
+  }
+}
+
+frmMain::frmMain(platform::Platform& platform, std::optional<Host> host) : GLViewerPlatform(platform), host_(host) {
+  setSurfaceType(QSurface::OpenGLSurface);
+  setTitle("Loading Halvorine...");
+  setIcon(QIcon(":/halvorine/icon16.png"));
+  setFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  // 4215 x 30 twips: a title bar and a sliver of window.
+  resize(281, 2);
+  setMinimumSize(size());
+  setMaximumSize(size());
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::ShowWindow() {
+  if (hosted()) {
+    setMinimumSize(QSize(1, 1));
+    setMaximumSize(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    platform::EmbedWindow(this, host_->window, host_->size);
+    show();
+    // The host may take its window away at any time: that ends the run.
+    platform::WatchForDestruction(this, [this] { host_gone_ = true; });
+  } else {
+    if (QScreen* s = screen()) setPosition(s->geometry().center() - QPoint(width() / 2, height() / 2));
+    show();
+  }
+  QCoreApplication::processEvents();
+}
+
+void frmMain::ProcessPendingEvents() {
+  QCoreApplication::processEvents();
+  if (hosted() && (host_gone_ || platform::TerminationRequested())) viewer_.state().Running = false;
+}
+
+void frmMain::DestroyWindow() { destroy(); }
+
+void frmMain::EndProcess(int exit_code) {
+  EndTexturePreparation();  // the workers stop before the process does
+  if (hosted() && platform::TerminationRequested()) {
+    platform::DestroyApplication();
+    platform::EndByTerminationSignal();
+  }
+  platform::EndProcess(exit_code);
+}
+
+void frmMain::ShowInformation(const std::string& text, const std::string& title) {
+  QMessageBox box(QMessageBox::Information, QString::fromStdString(title), QString::fromStdString(text),
+                  QMessageBox::Ok);
+  QGuiApplication::setOverrideCursor(Qt::ArrowCursor);  // the pointer was hidden for the viewer
+  box.exec();
+  QGuiApplication::restoreOverrideCursor();
+}
+
+std::shared_ptr<d3d::DirectX8> frmMain::CreateDirectX() {
+  platform::GLGraphicsOptions options;
+  options.display = platform::X11GLDisplay();
+  return CreateGLDirectX(std::move(options));
+}
+// Hosted, the pointer and the screen saver are the host's.
+void frmMain::ShowCursor(bool show) {
+  if (!hosted()) GLViewerPlatform::ShowCursor(show);
+}
+void frmMain::SetScreenSaverActive(bool active) {
+  if (!hosted()) GLViewerPlatform::SetScreenSaverActive(active);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event) {
+  if (hosted()) return;  // the host's input, not ours
+  // A held key repeats its key-down.
+  viewer_.Input().Deliver([this, key = VirtualKeyOf(event->key()), shift = ShiftState(event->modifiers())] {
+    viewer_.Form_KeyDown(key, shift);
+  });
+}
+
+void frmMain::keyReleaseEvent(QKeyEvent* event) {
+  if (hosted() || event->isAutoRepeat()) return;  // only the real release of a held key
+  viewer_.Input().Deliver([this, key = VirtualKeyOf(event->key()), shift = ShiftState(event->modifiers())] {
+    viewer_.Form_KeyUp(key, shift);
+  });
+}
+
+bool frmMain::event(QEvent* event) {
+  // A window that appears under the pointer is told where the pointer is,
+  // as a move at that spot: the first position the viewer records.
+  if (event->type() == QEvent::Enter && !hosted()) {
+    auto* enter = static_cast<QEnterEvent*>(event);
+    MouseMovedTo(enter->position(), enter->buttons(), enter->modifiers());
+  }
+  return QWindow::event(event);
+}
+
+void frmMain::mouseMoveEvent(QMouseEvent* event) {
+  if (hosted()) return;
+  MouseMovedTo(event->position(), event->buttons(), event->modifiers());
+}
+
+void frmMain::MouseMovedTo(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  // Positions in twips, as the window reports them to its handler: the
+  // display's own pixels at the desktop's dots per inch, so that a move of a
+  // single pixel counts whatever Qt's scaling.
+  const qreal ratio = devicePixelRatio();
+  const double twips = 1440.0 / ((screen() ? screen()->logicalDotsPerInch() : 96.0) * ratio);
+  auto x = static_cast<float>(std::round(position.x() * ratio) * twips);
+  auto y = static_cast<float>(std::round(position.y() * ratio) * twips);
+  viewer_.Input().Deliver([this, button = static_cast<std::int16_t>(buttons), shift = ShiftState(modifiers), x, y] {
+    viewer_.Form_MouseMove(button, shift, x, y);
+  });
+}
+
+void frmMain::mouseReleaseEvent(QMouseEvent*) {
+  if (hosted()) return;
+  viewer_.Input().Deliver([this] { viewer_.Form_Click(); });
+}
+
+}  // namespace halvorine

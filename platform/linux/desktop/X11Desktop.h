@@ -1,0 +1,28 @@
+#pragma once
+// Screen-saver activation, pointer, screen size, monitors and the web
+// browser on an X11 desktop (through Qt, the X server and the session bus).
+#include <utility>
+
+#include "platform/Desktop.h"
+
+namespace halvorine::platform {
+
+class X11Desktop : public Desktop {
+ public:
+  void SetScreenSaverActive(bool active) override;
+  void ShowCursor(bool show) override;
+  void SetCursorPos(int x, int y) override;
+  double ScreenWidthTwips() override;
+  double ScreenHeightTwips() override;
+  std::vector<PixelRect> Monitors() override;
+  void OpenWebAddress(const std::string& address) override;
+
+ private:
+  // The primary monitor's size in twips, as {width, height}.
+  std::pair<double, double> ScreenTwips();
+
+  int display_count_ = 0;
+  unsigned int inhibit_cookie_ = 0;
+};
+
+}  // namespace halvorine::platform
