@@ -18,11 +18,12 @@
 #include <vector>
 
 #include "Median.h"
-#include "platform/graphics/JpegDecoder.h"
+#include "pictures/JpegDecoder.h"
 #include "platform/graphics/PicturePreparation.h"
-#include "platform/graphics/PictureRows.h"
+#include "pictures/PictureRows.h"
 
 using namespace halvorine::d3d;
+using namespace halvorine::pictures;
 using Clock = std::chrono::steady_clock;
 
 namespace {

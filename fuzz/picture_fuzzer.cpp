@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  halvorine::d3d::Image image;
+  halvorine::pictures::Image image;
   std::string error;
-  if (halvorine::d3d::DecodePictureBytesToSize(bytes, 64, 64, &image, &error) &&
+  if (halvorine::pictures::DecodePictureBytesToSize(bytes, 64, 64, &image, &error) &&
       image.rgba.size() != 64u * 64u * 4u)
     __builtin_trap();
-  halvorine::d3d::DecodePictureBytesToSize(bytes, 300, 7, &image, &error);
+  halvorine::pictures::DecodePictureBytesToSize(bytes, 300, 7, &image, &error);
   return 0;
 }

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <string>
 
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 #include "support/XFileForms.h"
 
 namespace {
 
-bool Same(const halvorine::d3d::XMeshData& a, const halvorine::d3d::XMeshData& b) {
+bool Same(const halvorine::xfile::XMeshData& a, const halvorine::xfile::XMeshData& b) {
   return a.material_count == b.material_count && a.attributes == b.attributes && a.corners.size() == b.corners.size() &&
          (a.corners.empty() ||
           std::memcmp(a.corners.data(), b.corners.data(), a.corners.size() * sizeof a.corners[0]) == 0);
@@ -23,13 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace halvorine;
   const std::string text(reinterpret_cast<const char*>(data), size);
   if (size < 16 || text.compare(8, 4, "txt ") != 0) return 0;
-  d3d::XMeshData mesh;
+  xfile::XMeshData mesh;
   std::string error;
-  if (!d3d::ParseXFile(text, &mesh, &error)) return 0;
+  if (!xfile::ParseXFile(text, &mesh, &error)) return 0;
   const std::string binary32 = test::BinaryX(text, 32);
   for (const std::string& form : {binary32, test::BinaryX(text, 64), test::CompressedX(text), test::CompressedX(binary32)}) {
-    d3d::XMeshData again;
-    if (!d3d::ParseXFile(form, &again, &error) || !Same(mesh, again)) __builtin_trap();
+    xfile::XMeshData again;
+    if (!xfile::ParseXFile(form, &again, &error) || !Same(mesh, again)) __builtin_trap();
   }
   return 0;
 }

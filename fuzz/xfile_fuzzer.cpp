@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  halvorine::d3d::XMeshData mesh;
+  halvorine::xfile::XMeshData mesh;
   std::string error;
-  if (halvorine::d3d::ParseXFile(std::string(reinterpret_cast<const char*>(data), size), &mesh, &error)) {
+  if (halvorine::xfile::ParseXFile(std::string(reinterpret_cast<const char*>(data), size), &mesh, &error)) {
     // What the loader promises its caller.
     if (mesh.corners.size() != mesh.attributes.size() * 3) __builtin_trap();
     for (std::uint32_t attribute : mesh.attributes)

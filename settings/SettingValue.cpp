@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/DecimalNumber.h"
+#include "numbers/DecimalNumber.h"
 #include "platform/RuntimeError.h"
 
 namespace halvorine {
@@ -21,8 +21,8 @@ double SettingValue::ToDouble() const {
   std::string_view text = std::get<std::string>(value_);
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  platform::DecimalRead read = platform::ReadDecimal(text);
-  if (read.status != platform::DecimalStatus::kOk) throw TypeMismatch();
+  numbers::DecimalRead read = numbers::ReadDecimal(text);
+  if (read.status != numbers::DecimalStatus::kOk) throw TypeMismatch();
   text.remove_prefix(read.length);
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   if (!text.empty()) throw TypeMismatch();

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "platform/Files.h"
-#include "platform/graphics/JpegEncoder.h"
-#include "platform/graphics/PanoramaQuarters.h"
+#include "pictures/JpegEncoder.h"
+#include "pictures/PanoramaQuarters.h"
 #include "settings/SettingsSchema.h"
 
 namespace halvorine {
@@ -31,23 +31,23 @@ ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& fil
                                  const std::string& folder) {
   ImportedPanorama result;
   try {
-    d3d::Image picture;
+    pictures::Image picture;
     std::string error;
-    if (!d3d::DecodePicture(photo, 0, 0, &picture, &error)) {
+    if (!pictures::DecodePicture(photo, 0, 0, &picture, &error)) {
       result.error = "The picture " + photo + " cannot be read (" + error + ").";
       return result;
     }
-    if (d3d::KindOfWidePhoto(picture.width, picture.height) == d3d::WidePhoto::kTooNarrow) {
+    if (pictures::KindOfWidePhoto(picture.width, picture.height) == pictures::WidePhoto::kTooNarrow) {
       result.error = "The picture is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                      " pixels. A panorama photo must be at least twice as wide as it is high: it is taken to go "
                      "all the way round (360 degrees).";
       return result;
     }
     std::array<std::string, 4> encoded;
-    const std::array<d3d::Image, 4> quarters = d3d::CutIntoQuarters(picture);
-    picture = d3d::Image{};
+    const std::array<pictures::Image, 4> quarters = pictures::CutIntoQuarters(picture);
+    picture = pictures::Image{};
     for (int k = 0; k < 4; ++k)
-      if (!d3d::EncodeJpeg(quarters[static_cast<std::size_t>(k)], kImportQuality, &encoded[static_cast<std::size_t>(k)],
+      if (!pictures::EncodeJpeg(quarters[static_cast<std::size_t>(k)], kImportQuality, &encoded[static_cast<std::size_t>(k)],
                            &error)) {
         result.error = "The panorama's pictures cannot be made (" + error + ").";
         return result;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/DecimalNumber.h"
+#include "numbers/DecimalNumber.h"
 #include "platform/RuntimeError.h"
 
 namespace halvorine {
@@ -37,9 +37,9 @@ double ReadLenientNumber(std::string_view text) {
   // "." whatever the user's locale.
   std::size_t exponent = s.find_first_of("Dd");
   if (exponent != std::string::npos) s[exponent] = 'E';
-  platform::DecimalRead read = platform::ReadDecimal(s);
-  if (read.status == platform::DecimalStatus::kOutOfRange) throw Overflow();
-  return read.status == platform::DecimalStatus::kOk ? read.value : 0;
+  numbers::DecimalRead read = numbers::ReadDecimal(s);
+  if (read.status == numbers::DecimalStatus::kOutOfRange) throw Overflow();
+  return read.status == numbers::DecimalStatus::kOk ? read.value : 0;
 }
 
 std::int32_t ReadLenientInt32(std::string_view text) {

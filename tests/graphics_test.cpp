@@ -13,9 +13,9 @@
 #include <map>
 
 #include "platform/graphics/D3DXMath.h"
-#include "platform/graphics/JpegDecoder.h"
-#include "platform/graphics/Picture.h"
-#include "platform/graphics/XFile.h"
+#include "pictures/JpegDecoder.h"
+#include "pictures/Picture.h"
+#include "xfile/XFile.h"
 #include "support/HostileFiles.h"
 #include "support/TempDir.h"
 #include "support/XFileForms.h"
@@ -24,6 +24,8 @@ namespace halvorine::test {
 namespace {
 
 using namespace d3d;
+using namespace pictures;
+using namespace xfile;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/graphics/JpegEncoder.h"
+#include "pictures/JpegEncoder.h"
 #include "support/Process.h"
 #include "support/StoreFixture.h"
 #include "support/Viewing.h"
@@ -22,8 +22,8 @@ using namespace std::chrono_literals;
 
 // A 4:1 strip whose colour goes once round the colour wheel from left to
 // right: it meets itself at the ends, so a correct panorama has no seam.
-d3d::Image ColourWheelStrip(int width, int height) {
-  d3d::Image strip;
+pictures::Image ColourWheelStrip(int width, int height) {
+  pictures::Image strip;
   strip.width = width;
   strip.height = height;
   strip.rgba.resize(static_cast<std::size_t>(width) * height * 4);
@@ -75,7 +75,7 @@ TEST_F(ImportProcess, AnImportedStripRunsOnAcrossEverySeam) {
   ASSERT_EQ(RunProgram({"/a"})->exit_code, 0);
   TempDir dir;
   std::string bytes, error;
-  ASSERT_TRUE(d3d::EncodeJpeg(ColourWheelStrip(1600, 400), 95, &bytes, &error)) << error;
+  ASSERT_TRUE(pictures::EncodeJpeg(ColourWheelStrip(1600, 400), 95, &bytes, &error)) << error;
   std::ofstream(dir / "wheel.jpg", std::ios::binary) << bytes;
   const std::string importer = ProgramPath().substr(0, ProgramPath().rfind('/')) + "/halvorine-import";
   const std::string printed =

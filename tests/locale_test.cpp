@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "platform/RuntimeError.h"
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 #include "settings/SettingValue.h"
 #include "settings_dialog/SettingsRules.h"
 #include "startup/LenientNumber.h"
@@ -26,9 +26,9 @@ std::string ReadFile(const std::string& path) {
 
 TEST(Locale, NumbersFromFilesAndSettingsReadTheSameInEveryLocale) {
   const std::string cylinder = ReadFile(HALVORINE_SOURCE_DIR "/data/Cylinder.x");
-  d3d::XMeshData reference;
+  xfile::XMeshData reference;
   std::string error;
-  ASSERT_TRUE(d3d::ParseXFile(cylinder, &reference, &error)) << error;
+  ASSERT_TRUE(xfile::ParseXFile(cylinder, &reference, &error)) << error;
 
   for (const char* name : {"C", kDecimalCommaLocale}) {
     SCOPED_TRACE(name);
@@ -38,10 +38,10 @@ TEST(Locale, NumbersFromFilesAndSettingsReadTheSameInEveryLocale) {
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
     EXPECT_STREQ(printed, std::string(name) == "C" ? "1.5" : "1,5") << "the locale is not what the test needs";
 
-    d3d::XMeshData mesh;
-    ASSERT_TRUE(d3d::ParseXFile(cylinder, &mesh, &error)) << error;
+    xfile::XMeshData mesh;
+    ASSERT_TRUE(xfile::ParseXFile(cylinder, &mesh, &error)) << error;
     ASSERT_EQ(mesh.corners.size(), reference.corners.size());
-    EXPECT_EQ(std::memcmp(mesh.corners.data(), reference.corners.data(), mesh.corners.size() * sizeof(d3d::XVertex)), 0);
+    EXPECT_EQ(std::memcmp(mesh.corners.data(), reference.corners.data(), mesh.corners.size() * sizeof(xfile::XVertex)), 0);
 
     EXPECT_EQ(SettingValue("1.0").ToDouble(), 1.0);
     EXPECT_EQ(SettingValue(" 0.25\t").ToDouble(), 0.25);

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "platform/Files.h"
-#include "platform/graphics/JpegEncoder.h"
-#include "platform/graphics/PanoramaQuarters.h"
+#include "pictures/JpegEncoder.h"
+#include "pictures/PanoramaQuarters.h"
 #include "settings/SettingsSchema.h"
 #include "settings_dialog/PanoramaImport.h"
 #include "startup/ImportCommand.h"
@@ -22,7 +22,7 @@
 namespace halvorine::test {
 namespace {
 
-using d3d::Image;
+using pictures::Image;
 
 struct Colour {
   std::uint8_t r, g, b;
@@ -78,18 +78,18 @@ Image Strip(int width, int height) {
 TEST(WidePhotoKinds, FollowTheRatio) {
   const struct {
     int width, height;
-    d3d::WidePhoto kind;
+    pictures::WidePhoto kind;
   } cases[] = {
-      {1000, 600, d3d::WidePhoto::kTooNarrow},    {1910, 1000, d3d::WidePhoto::kTooNarrow},
-      {1970, 1000, d3d::WidePhoto::kSphere},      {2000, 1000, d3d::WidePhoto::kSphere},
-      {2040, 1000, d3d::WidePhoto::kSphere},      {2100, 1000, d3d::WidePhoto::kTallerThanWall},
-      {3999, 1000, d3d::WidePhoto::kTallerThanWall}, {4000, 1000, d3d::WidePhoto::kWall},
-      {9000, 1000, d3d::WidePhoto::kWall},        {0, 0, d3d::WidePhoto::kTooNarrow},
+      {1000, 600, pictures::WidePhoto::kTooNarrow},    {1910, 1000, pictures::WidePhoto::kTooNarrow},
+      {1970, 1000, pictures::WidePhoto::kSphere},      {2000, 1000, pictures::WidePhoto::kSphere},
+      {2040, 1000, pictures::WidePhoto::kSphere},      {2100, 1000, pictures::WidePhoto::kTallerThanWall},
+      {3999, 1000, pictures::WidePhoto::kTallerThanWall}, {4000, 1000, pictures::WidePhoto::kWall},
+      {9000, 1000, pictures::WidePhoto::kWall},        {0, 0, pictures::WidePhoto::kTooNarrow},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(d3d::KindOfWidePhoto(c.width, c.height), c.kind) << c.width << " x " << c.height;
-  EXPECT_EQ(d3d::QuarterSide(8000, 2000), 2000);
-  EXPECT_EQ(d3d::QuarterSide(30000, 5000), 4096) << "at most 4096";
+    EXPECT_EQ(pictures::KindOfWidePhoto(c.width, c.height), c.kind) << c.width << " x " << c.height;
+  EXPECT_EQ(pictures::QuarterSide(8000, 2000), 2000);
+  EXPECT_EQ(pictures::QuarterSide(30000, 5000), 4096) << "at most 4096";
 }
 
 TEST(WidePhotoCutting, LinesLandOnQuarterEdgesAndTheHorizonOnTheMiddleRow) {
@@ -99,7 +99,7 @@ TEST(WidePhotoCutting, LinesLandOnQuarterEdgesAndTheHorizonOnTheMiddleRow) {
   } cases[] = {{"4:1", 800, 200}, {"wider than 4:1 (padded)", 1000, 160}, {"3:1 (the middle band)", 600, 200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto quarters = d3d::CutIntoQuarters(Strip(c.width, c.height));
+    const auto quarters = pictures::CutIntoQuarters(Strip(c.width, c.height));
     const int side = c.width / 4;
     for (const Image& q : quarters) {
       ASSERT_EQ(q.width, side);
@@ -118,7 +118,7 @@ TEST(WidePhotoCutting, PaddingContinuesTheSkyAndTheGround) {
   Image strip = Filled(1000, 160, kGrey);
   Row(strip, 0, kBlue);     // the sky's top row
   Row(strip, 159, kGreen);  // the ground's bottom row
-  const auto quarters = d3d::CutIntoQuarters(strip);
+  const auto quarters = pictures::CutIntoQuarters(strip);
   const Image& q = quarters[2];
   ASSERT_EQ(q.width, 250);
   EXPECT_TRUE(Near(q, 125, 0, kBlue, 4)) << "above: the top row's colour";
@@ -135,7 +135,7 @@ TEST(WidePhotoCutting, APhotoSphereIsProjectedWithStraightHorizonsAndTheElevatio
   Row(sphere, row_at(20), kGreen);
   Row(sphere, row_at(-30), kRed);
   for (int k = 0; k < 4; ++k) Column(sphere, k * width / 4, Colour{255, 255, 0});
-  const auto quarters = d3d::CutIntoQuarters(sphere);
+  const auto quarters = pictures::CutIntoQuarters(sphere);
   const int side = 200;
   // Where elevation e lands on the wall: h - pi/4 = tan e, h = (pi/2)(1 - v).
   auto wall_row = [&](double degrees) {
@@ -172,7 +172,7 @@ class PanoramaImport : public StoreFixture {
  protected:
   std::string SaveJpeg(const Image& image, const std::string& name, int orientation = 1) {
     std::string bytes, error;
-    EXPECT_TRUE(d3d::EncodeJpeg(image, 95, &bytes, &error)) << error;
+    EXPECT_TRUE(pictures::EncodeJpeg(image, 95, &bytes, &error)) << error;
     if (orientation != 1) bytes = WithOrientation(bytes, orientation);
     std::ofstream(photos_ / name, std::ios::binary) << bytes;
     return photos_ / name;
@@ -191,7 +191,7 @@ TEST_F(PanoramaImport, SavesFourQuartersAndPointsThePanoramasSettingsAtThem) {
     EXPECT_EQ(ReadSettingText(*store_, ImageFileName(8 + k)), path);
     Image saved;
     std::string error;
-    ASSERT_TRUE(d3d::DecodePicture(path, 0, 0, &saved, &error)) << error;
+    ASSERT_TRUE(pictures::DecodePicture(path, 0, 0, &saved, &error)) << error;
     EXPECT_EQ(saved.width, 400);
     EXPECT_EQ(saved.height, 400);
     EXPECT_TRUE(Near(saved, 1, 100, kRed));
@@ -221,7 +221,7 @@ TEST_F(PanoramaImport, APhotoTurnedByItsExifIsCutUpright) {
   ASSERT_EQ(imported.error, "");
   Image q;
   std::string error;
-  ASSERT_TRUE(d3d::DecodePicture(imported.paths[1], 0, 0, &q, &error)) << error;
+  ASSERT_TRUE(pictures::DecodePicture(imported.paths[1], 0, 0, &q, &error)) << error;
   EXPECT_EQ(q.width, 200);
   EXPECT_TRUE(Near(q, 1, 50, kRed));
   EXPECT_NEAR(RowOf(q, 70, kBlue), 100, 2);

@@ -20,6 +20,7 @@ namespace halvorine::test {
 namespace {
 
 using namespace d3d;
+using namespace pictures;
 using namespace std::chrono_literals;
 
 int Threads() {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 
 namespace halvorine::test {
 namespace {
@@ -36,7 +36,7 @@ struct Seen {
   std::vector<std::size_t> triangles_per_material;  // sorted, materials with triangles only
 };
 
-Seen Ours(const d3d::XMeshData& mesh) {
+Seen Ours(const xfile::XMeshData& mesh) {
   Seen seen;
   for (const auto& v : mesh.corners)
     seen.corners.push_back({Thousandths(v.position[0]), Thousandths(v.position[1]), Thousandths(v.position[2]),
@@ -99,9 +99,9 @@ TEST(MeshesOfOtherPrograms, ReadAsAnIndependentReaderReadsThem) {
     SCOPED_TRACE(name);
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    d3d::XMeshData mesh;
+    xfile::XMeshData mesh;
     std::string error;
-    const bool ours = d3d::ParseXFile(bytes, &mesh, &error);
+    const bool ours = xfile::ParseXFile(bytes, &mesh, &error);
     Assimp::Importer importer;
     const aiScene* scene =
         importer.ReadFile(entry.path().string(), aiProcess_Triangulate | aiProcess_PreTransformVertices);

@@ -54,7 +54,7 @@ bool ShowPreviewInside(std::int32_t host_window) {
   RECT rectangle{};
   GetClientRect(host, &rectangle);
 
-  d3d::Image picture;
+  pictures::Image picture;
   if (platform::LoadPictureResource(platform::kPreviewPictureResource, &picture)) {
     g_picture = platform::BitmapOf(picture);
     g_picture_width = picture.width;

@@ -182,14 +182,14 @@ HWND Win32Settings::CreateControl(const ControlLayout& layout, const TwipRect& f
   switch (layout.kind) {
     case ControlKind::kPicture: {
       HWND picture = make("STATIC", "", SS_BITMAP);
-      d3d::Image image;
+      pictures::Image image;
       const int id = layout.caption == "Banner.jpg" ? platform::kBannerPictureResource : platform::kDialogPictureResource;
       if (platform::LoadPictureResource(id, &image)) {
         // A picture's pixels are the form's at 96 dots per inch: on a
         // desktop of more, it grows with the form around it.
         const double scale = pixels_per_twip_ * 15;
         if (std::abs(scale - 1) > 1e-6)
-          image = d3d::Resample(image, std::max(1, static_cast<int>(std::lround(image.width * scale))),
+          image = pictures::Resample(image, std::max(1, static_cast<int>(std::lround(image.width * scale))),
                                 std::max(1, static_cast<int>(std::lround(image.height * scale))));
         HBITMAP bitmap = platform::BitmapOf(image);
         pictures_.push_back(bitmap);

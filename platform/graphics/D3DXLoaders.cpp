@@ -15,9 +15,9 @@ HRESULT D3DXLoaders::LoadMeshFromX(const std::string& path, std::uint32_t, IDire
   return OutOfMemoryAsResult([&]() -> HRESULT {
     LoaderDevice* on = Loading(device);
     if (!on || !mesh || !material_count) return D3DERR_INVALIDCALL;
-    XMeshData data;
-    if (const XFileRead read = ReadXFile(path, &data); read != XFileRead::kRead)
-      return read == XFileRead::kUnreadable ? E_FAIL : D3DXERR_INVALIDDATA;
+    xfile::XMeshData data;
+    if (const xfile::XFileRead read = xfile::ReadXFile(path, &data); read != xfile::XFileRead::kRead)
+      return read == xfile::XFileRead::kUnreadable ? E_FAIL : D3DXERR_INVALIDDATA;
     std::shared_ptr<ID3DXMesh> made = on->MakeMesh(data);
     if (!made) return E_OUTOFMEMORY;
     *mesh = made;
@@ -35,9 +35,9 @@ HRESULT D3DXLoaders::CreateTextureFromFileEx(IDirect3DDevice8* device, const std
     if (!on || !texture) return D3DERR_INVALIDCALL;
     if (Unsized(width) || Unsized(height)) {
       // The file's own size: decoded here, whole.
-      Image picture;
+      pictures::Image picture;
       std::string error;
-      if (!DecodePicture(path, 0, 0, &picture, &error)) return D3DXERR_INVALIDDATA;
+      if (!pictures::DecodePicture(path, 0, 0, &picture, &error)) return D3DXERR_INVALIDDATA;
       const auto w = static_cast<std::uint32_t>(picture.width), h = static_cast<std::uint32_t>(picture.height);
       std::shared_ptr<IDirect3DTexture8> made = on->NewTexture(w, h, mip_levels);
       if (!made || !on->CopyRows(*made, picture, 0, h)) return E_OUTOFMEMORY;

@@ -10,7 +10,7 @@
 
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/TextureCache.h"
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 
 namespace halvorine::d3d {
 
@@ -20,7 +20,7 @@ class LoaderDevice : public TextureBackend {
  public:
   // The mesh on this device (it keeps the device alive, as a Direct3D mesh
   // holds a reference to it); nullptr when there is no memory for it.
-  virtual std::shared_ptr<ID3DXMesh> MakeMesh(const XMeshData& data) = 0;
+  virtual std::shared_ptr<ID3DXMesh> MakeMesh(const xfile::XMeshData& data) = 0;
   // The dark texture that stands for a missing picture of that size, shared
   // by every quarter of the size; nullptr when there is no memory for it.
   virtual std::shared_ptr<IDirect3DTexture8> MakeBlank(std::uint32_t width, std::uint32_t height,

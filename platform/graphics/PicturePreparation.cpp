@@ -65,16 +65,16 @@ namespace {
 
 // The decode, unless the texture-sized picture would not fit in the address
 // space left: then out of memory before anything is allocated.
-bool DecodeWithin(const TextureKey& key, Image* image, std::string* error, const std::atomic<bool>* cancelled) {
+bool DecodeWithin(const TextureKey& key, pictures::Image* image, std::string* error, const std::atomic<bool>* cancelled) {
   const std::uint64_t bytes = static_cast<std::uint64_t>(key.width > 0 ? key.width : 0) *
                               static_cast<std::uint64_t>(key.height > 0 ? key.height : 0) * 4;
   if (!platform::AddressSpaceAllows(bytes)) throw std::bad_alloc();
-  return DecodePictureToSize(key.path, key.width, key.height, image, error, cancelled);
+  return pictures::DecodePictureToSize(key.path, key.width, key.height, image, error, cancelled);
 }
 
 }  // namespace
 
-bool PicturePreparation::Take(const TextureKey& key, Image* image, std::string* error) {
+bool PicturePreparation::Take(const TextureKey& key, pictures::Image* image, std::string* error) {
   std::shared_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
@@ -100,7 +100,7 @@ bool PicturePreparation::Take(const TextureKey& key, Image* image, std::string* 
   return DecodeWithin(key, image, error, nullptr);
 }
 
-PicturePreparation::Taken PicturePreparation::TakeFinished(const TextureKey& key, Image* image) {
+PicturePreparation::Taken PicturePreparation::TakeFinished(const TextureKey& key, pictures::Image* image) {
   const State state = StateOf(key);
   if (state != State::kDone && state != State::kFailed) return Taken::kNotYet;
   std::string error;
@@ -138,7 +138,7 @@ void PicturePreparation::Work() {
       queue_.pop_front();
       job->started = true;
     }
-    Image image;
+    pictures::Image image;
     std::string error;
     bool decoded = false, out_of_memory = false;
     try {

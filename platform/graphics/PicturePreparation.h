@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 #include "platform/graphics/TextureKey.h"
 
 namespace halvorine::d3d {
@@ -39,10 +39,10 @@ class PicturePreparation {
   // it on this thread when nobody has started it. False when it cannot be
   // decoded; std::bad_alloc when there was no memory for it. The
   // preparation then forgets the key.
-  bool Take(const TextureKey& key, Image* image, std::string* error);
+  bool Take(const TextureKey& key, pictures::Image* image, std::string* error);
   // Take, but only once the decoding has ended: never waits or decodes.
   enum class Taken { kNotYet, kPicture, kFailed, kOutOfMemory };
-  Taken TakeFinished(const TextureKey& key, Image* image);
+  Taken TakeFinished(const TextureKey& key, pictures::Image* image);
   // Forgets every key not in `keep`; work on them under way is cancelled.
   void Retain(const std::vector<TextureKey>& keep);
   // Cancels everything and waits until no worker holds a picture.
@@ -55,7 +55,7 @@ class PicturePreparation {
     bool started = false;
     bool out_of_memory = false;
     std::atomic<bool> cancelled = false;
-    Image image;
+    pictures::Image image;
     std::string error;
   };
   void Work();

@@ -75,7 +75,7 @@ bool TextureCache::CopyBand(Entry& entry, std::uint32_t rows) {
   }
   entry.rows_copied = last;
   if (entry.rows_copied >= height) {
-    entry.picture = Image{};  // copied: its pixels go
+    entry.picture = pictures::Image{};  // copied: its pixels go
     backend_->Completed(*entry.texture);
   }
   return true;
@@ -141,7 +141,7 @@ void TextureCache::Step(double milliseconds) {
         // Beside the drawing, whole, where the layer can: the frame pays nothing for it.
         entry.beside = backend_->MakesBeside();
         if (entry.beside) {
-          entry.texture = backend_->MakeBeside(std::exchange(entry.picture, Image{}), D3DX_DEFAULT);
+          entry.texture = backend_->MakeBeside(std::exchange(entry.picture, pictures::Image{}), D3DX_DEFAULT);
         } else {
           entry.texture = backend_->NewTexture(width, height, D3DX_DEFAULT);
         }

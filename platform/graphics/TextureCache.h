@@ -38,7 +38,7 @@ class TextureBackend {
                                                         std::uint32_t mip_levels) = 0;
   // Rows [first, last) of the picture (RGBA, the texture's size) into the
   // texture; false when the device cannot take them (out of memory).
-  virtual bool CopyRows(IDirect3DTexture8& texture, const Image& picture, std::uint32_t first, std::uint32_t last) = 0;
+  virtual bool CopyRows(IDirect3DTexture8& texture, const pictures::Image& picture, std::uint32_t first, std::uint32_t last) = 0;
   // Every row is in: on to the card now rather than at the first frame
   // that draws it.
   virtual void Completed(IDirect3DTexture8&) {}
@@ -48,7 +48,7 @@ class TextureBackend {
   virtual bool MakesBeside() { return false; }
   // The texture, ready once MadeBeside says so; nullptr when there is no
   // memory for it.
-  virtual std::shared_ptr<IDirect3DTexture8> MakeBeside(Image /*picture*/, std::uint32_t /*mip_levels*/) {
+  virtual std::shared_ptr<IDirect3DTexture8> MakeBeside(pictures::Image /*picture*/, std::uint32_t /*mip_levels*/) {
     return nullptr;
   }
   enum class Beside { kUnderWay, kDone, kFailed };
@@ -92,7 +92,7 @@ class TextureCache {
  private:
   struct Entry {
     std::shared_ptr<IDirect3DTexture8> texture;
-    Image picture;  // until every row is copied
+    pictures::Image picture;  // until every row is copied
     std::uint32_t rows_copied = 0;
     bool beside = false;  // made whole beside the drawing
     bool failed = false, out_of_memory = false;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/graphics/XFileTokens.h"
+#include "xfile/XFileTokens.h"
 
 namespace halvorine::test {
 namespace {
@@ -31,7 +31,7 @@ bool Whole(const std::string& text, double value) {
 
 std::string BinaryX(const std::string& text_file, int float_bits) {
   std::string out = "xof 0303bin " + std::string(float_bits == 64 ? "0064" : "0032");
-  auto tokens = d3d::TextXTokens(std::string_view(text_file).substr(16));
+  auto tokens = xfile::TextXTokens(std::string_view(text_file).substr(16));
   std::vector<double> list;  // a run of numbers of one kind
   bool list_whole = false;
   auto flush = [&] {
@@ -57,8 +57,8 @@ std::string BinaryX(const std::string& text_file, int float_bits) {
     list.clear();
   };
   while (!tokens->AtEnd()) {
-    d3d::XToken token = tokens->Next();
-    using Kind = d3d::XToken::Kind;
+    xfile::XToken token = tokens->Next();
+    using Kind = xfile::XToken::Kind;
     if (token.kind == Kind::kNumber) {
       bool whole = Whole(token.text, token.number);
       if (!list.empty() && whole != list_whole) flush();

@@ -66,13 +66,13 @@ std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::NewTexture(std::uint32_t width
   return texture->valid() ? texture : nullptr;
 }
 
-bool GLDevice::CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+bool GLDevice::CopyRows(d3d::IDirect3DTexture8& texture, const pictures::Image& picture, std::uint32_t first,
                         std::uint32_t last) {
   auto* ours = dynamic_cast<GLTexture*>(&texture);
   return ours && ours->UploadRows(picture, first, last - first);
 }
 
-std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::MakeBeside(d3d::Image picture, std::uint32_t mip_levels) {
+std::shared_ptr<d3d::IDirect3DTexture8> GLDevice::MakeBeside(pictures::Image picture, std::uint32_t mip_levels) {
   const auto width = static_cast<std::uint32_t>(picture.width), height = static_cast<std::uint32_t>(picture.height);
   if (!AddressSpaceAllows(static_cast<std::uint64_t>(width) * height * 4)) return nullptr;
   return GLTexture::MadeBeside(context_, LevelsFor(width, height, mip_levels), std::move(picture));
@@ -90,7 +90,7 @@ void GLDevice::FinishBeside() {
 
 void GLDevice::EndBeside() { context_->uploader.reset(); }
 
-std::shared_ptr<d3d::ID3DXMesh> GLDevice::MakeMesh(const d3d::XMeshData& data) {
+std::shared_ptr<d3d::ID3DXMesh> GLDevice::MakeMesh(const xfile::XMeshData& data) {
   // The mesh keeps its device alive, as a Direct3D mesh holds a reference to it.
   auto made = std::shared_ptr<GLMesh>(new GLMesh(this, context_, data),
                                       [keep = shared_from_this()](GLMesh* mesh) { delete mesh; });

@@ -55,15 +55,15 @@ class GLDevice final : public d3d::IDirect3DDevice8,
   // uploader's shared context beside the drawing.
   std::shared_ptr<d3d::IDirect3DTexture8> NewTexture(std::uint32_t width, std::uint32_t height,
                                                      std::uint32_t mip_levels) override;
-  bool CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+  bool CopyRows(d3d::IDirect3DTexture8& texture, const pictures::Image& picture, std::uint32_t first,
                 std::uint32_t last) override;
   bool MakesBeside() override { return EnsureUploader(); }
-  std::shared_ptr<d3d::IDirect3DTexture8> MakeBeside(d3d::Image picture, std::uint32_t mip_levels) override;
+  std::shared_ptr<d3d::IDirect3DTexture8> MakeBeside(pictures::Image picture, std::uint32_t mip_levels) override;
   Beside MadeBeside(const d3d::IDirect3DTexture8& texture) override;
   void FinishBeside() override;
   void EndBeside() override;
   // LoaderDevice
-  std::shared_ptr<d3d::ID3DXMesh> MakeMesh(const d3d::XMeshData& data) override;
+  std::shared_ptr<d3d::ID3DXMesh> MakeMesh(const xfile::XMeshData& data) override;
   std::shared_ptr<d3d::IDirect3DTexture8> MakeBlank(std::uint32_t width, std::uint32_t height,
                                                     std::uint32_t mip_levels) override;
   d3d::TextureCache& Cache() override { return textures_; }

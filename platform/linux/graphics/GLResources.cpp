@@ -13,6 +13,10 @@
 namespace halvorine::platform::gl {
 
 using namespace d3d;
+using pictures::Image;
+using xfile::XMeshData;
+using xfile::XVertex;
+using xfile::XMeshSubsets;
 
 std::uint32_t LevelsFor(std::uint32_t width, std::uint32_t height, std::uint32_t mip_levels) {
   std::uint32_t chain = 1;

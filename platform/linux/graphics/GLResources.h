@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/graphics/Direct3D8.h"
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 #include "platform/graphics/PicturePreparation.h"
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 #include "platform/linux/graphics/GLContext.h"
 
 namespace halvorine::platform::gl {
@@ -34,7 +34,7 @@ class GLTexture final : public d3d::IDirect3DTexture8 {
   // Made beside the drawing by the context's uploader, from `picture` (as
   // large as the texture): complete() once it is there.
   static std::shared_ptr<GLTexture> MadeBeside(std::shared_ptr<GLContext> context, std::uint32_t levels,
-                                               d3d::Image picture);
+                                               pictures::Image picture);
   // One colour everywhere: a single texel stands for width x height of it.
   static std::shared_ptr<GLTexture> Plain(std::shared_ptr<GLContext> context, std::uint32_t width,
                                           std::uint32_t height, std::uint32_t levels, const std::uint8_t rgba[4]);
@@ -49,7 +49,7 @@ class GLTexture final : public d3d::IDirect3DTexture8 {
 
   // Uploads rows [first, first + count) of `picture` (as large as the
   // texture); false when the device cannot take them (out of memory).
-  bool UploadRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t count);
+  bool UploadRows(const pictures::Image& picture, std::uint32_t first, std::uint32_t count);
   std::uint32_t rows_uploaded() const { return rows_uploaded_.load(std::memory_order_acquire); }
   bool complete() const { return rows_uploaded() >= storage_height_; }
   // Makes the levels below the top, for a mip filter.
@@ -61,7 +61,7 @@ class GLTexture final : public d3d::IDirect3DTexture8 {
             std::uint32_t levels);
   // Storage (a spare one where there is one), parameters and texels, on
   // the uploader's thread.
-  bool Make(GLUploader& uploader, QOpenGLFunctions_2_1* f, const d3d::Image& picture);
+  bool Make(GLUploader& uploader, QOpenGLFunctions_2_1* f, const pictures::Image& picture);
 
   std::shared_ptr<GLContext> context_;
   std::atomic<unsigned> id_ = 0;
@@ -78,7 +78,7 @@ std::uint32_t LevelsFor(std::uint32_t width, std::uint32_t height, std::uint32_t
 
 class GLMesh final : public d3d::ID3DXMesh {
  public:
-  GLMesh(GLDevice* device, std::shared_ptr<GLContext> context, const d3d::XMeshData& data);
+  GLMesh(GLDevice* device, std::shared_ptr<GLContext> context, const xfile::XMeshData& data);
   ~GLMesh() override;
   d3d::HRESULT DrawSubset(std::uint32_t attribute_id) override;
   bool valid() const { return buffer_ != 0; }

@@ -13,7 +13,7 @@ double TwipsPerPixel() {
   return 1440.0 / (dpi > 0 ? dpi : 96);
 }
 
-bool LoadPictureResource(int id, d3d::Image* picture) {
+bool LoadPictureResource(int id, pictures::Image* picture) {
   HRSRC found = FindResourceA(ProgramInstance(), MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(10));  // RT_RCDATA
   if (!found) return false;
   HGLOBAL loaded = LoadResource(ProgramInstance(), found);
@@ -21,10 +21,10 @@ bool LoadPictureResource(int id, d3d::Image* picture) {
   if (!bytes) return false;
   std::string data(static_cast<const char*>(bytes), SizeofResource(ProgramInstance(), found));
   std::string error;
-  return d3d::DecodePictureBytes(data, 0, 0, picture, &error);
+  return pictures::DecodePictureBytes(data, 0, 0, picture, &error);
 }
 
-HBITMAP BitmapOf(const d3d::Image& picture) {
+HBITMAP BitmapOf(const pictures::Image& picture) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = picture.width;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 
 #include <windows.h>
 
@@ -20,9 +20,9 @@ HINSTANCE ProgramInstance();
 // Twips (1/1440 inch) per pixel of the screen: 15 at 96 dots per inch.
 double TwipsPerPixel();
 // A JPEG kept in the program's resources, decoded at its own size.
-bool LoadPictureResource(int id, d3d::Image* picture);
+bool LoadPictureResource(int id, pictures::Image* picture);
 // A device-independent bitmap of the picture, for drawing with GDI.
-HBITMAP BitmapOf(const d3d::Image& picture);
+HBITMAP BitmapOf(const pictures::Image& picture);
 // Registers a window class once (by name) and answers its name.
 const char* WindowClass(const char* name, WNDPROC procedure, HBRUSH background);
 // Runs the thread's messages until WM_QUIT; answers its exit code. The

@@ -8,7 +8,7 @@ namespace halvorine::platform::d3d8 {
 namespace {
 
 static_assert(sizeof(d3d::D3DMATRIX) == sizeof(::D3DMATRIX));
-static_assert(sizeof(d3d::XVertex) == 32, "the vertex layout of D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1");
+static_assert(sizeof(xfile::XVertex) == 32, "the vertex layout of D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1");
 
 ::D3DCOLORVALUE Native(const d3d::D3DCOLORVALUE& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -20,7 +20,7 @@ constexpr double kUploadMilliseconds = 6.0;
 namespace {
 
 // Rows [first, last) of the picture into one native texture.
-bool CopyRowsInto(::IDirect3DTexture8* texture, const d3d::Image& picture, std::uint32_t first, std::uint32_t last) {
+bool CopyRowsInto(::IDirect3DTexture8* texture, const pictures::Image& picture, std::uint32_t first, std::uint32_t last) {
   RECT band{0, static_cast<LONG>(first), static_cast<LONG>(picture.width), static_cast<LONG>(last)};
   D3DLOCKED_RECT locked{};
   if (FAILED(texture->LockRect(0, &locked, &band, 0))) return false;
@@ -41,7 +41,7 @@ bool CopyRowsInto(::IDirect3DTexture8* texture, const d3d::Image& picture, std::
 
 }  // namespace
 
-bool D3D8Texture::CopyRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t last) {
+bool D3D8Texture::CopyRows(const pictures::Image& picture, std::uint32_t first, std::uint32_t last) {
   if (last <= first) return true;
   for (const ComRef<::IDirect3DTexture8>& native : natives_)
     if (!CopyRowsInto(native.get(), picture, first, last)) return false;
@@ -170,7 +170,7 @@ std::shared_ptr<d3d::IDirect3DTexture8> D3D8Device::NewTexture(std::uint32_t wid
   return NewTexture(width, height);  // one level: the viewer's filters sample no other
 }
 
-bool D3D8Device::CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+bool D3D8Device::CopyRows(d3d::IDirect3DTexture8& texture, const pictures::Image& picture, std::uint32_t first,
                           std::uint32_t last) {
   auto* ours = dynamic_cast<D3D8Texture*>(&texture);
   return ours && ours->CopyRows(picture, first, last);
@@ -180,7 +180,7 @@ void D3D8Device::Completed(d3d::IDirect3DTexture8& texture) {
   if (auto* ours = dynamic_cast<D3D8Texture*>(&texture)) ours->PreLoad();
 }
 
-std::shared_ptr<d3d::ID3DXMesh> D3D8Device::MakeMesh(const d3d::XMeshData& data) {
+std::shared_ptr<d3d::ID3DXMesh> D3D8Device::MakeMesh(const xfile::XMeshData& data) {
   auto made = std::make_shared<D3D8Mesh>(shared_from_this(), data);
   return made->valid() ? made : nullptr;
 }
@@ -211,10 +211,10 @@ std::shared_ptr<D3D8Texture> D3D8Device::Blank(std::uint32_t width, std::uint32_
   return blank;
 }
 
-D3D8Mesh::D3D8Mesh(std::shared_ptr<D3D8Device> device, const d3d::XMeshData& data) : device_(std::move(device)) {
-  d3d::XMeshSubsets sorted = d3d::SortedBySubset(data);
+D3D8Mesh::D3D8Mesh(std::shared_ptr<D3D8Device> device, const xfile::XMeshData& data) : device_(std::move(device)) {
+  xfile::XMeshSubsets sorted = xfile::SortedBySubset(data);
   subsets_ = std::move(sorted.ranges);
-  const auto bytes = static_cast<UINT>(sorted.corners.size() * sizeof(d3d::XVertex));
+  const auto bytes = static_cast<UINT>(sorted.corners.size() * sizeof(xfile::XVertex));
   if (bytes == 0) return;
   std::vector<ComRef<::IDirect3DVertexBuffer8>> buffers;
   for (std::size_t head = 0; head < device_->HeadCount(); ++head) {
@@ -240,7 +240,7 @@ d3d::HRESULT D3D8Mesh::DrawSubset(std::uint32_t attribute_id) {
   HRESULT primary = D3D_OK;
   for (std::size_t head = 0; head < buffers_.size(); ++head) {
     ::IDirect3DDevice8* device = device_->native(head);
-    HRESULT result = device->SetStreamSource(0, buffers_[head].get(), sizeof(d3d::XVertex));
+    HRESULT result = device->SetStreamSource(0, buffers_[head].get(), sizeof(xfile::XVertex));
     if (SUCCEEDED(result))
       result = device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(range->second.first),
                                      static_cast<UINT>(range->second.second / 3));

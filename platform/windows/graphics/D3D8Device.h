@@ -9,10 +9,10 @@
 #include "platform/graphics/Direct3D8.h"
 #include "platform/graphics/FramePacer.h"
 #include "platform/graphics/MonitorViews.h"
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 #include "platform/graphics/D3DXLoaders.h"
 #include "platform/graphics/TextureCache.h"
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 
 #include <windows.h>
 #include <d3d8.h>
@@ -55,7 +55,7 @@ class D3D8Texture final : public d3d::IDirect3DTexture8 {
   std::uint32_t LevelCount() const override { return natives_.front()->GetLevelCount(); }
   ::IDirect3DTexture8* native(std::size_t head = 0) const { return natives_[head].get(); }
   // Copies rows [first, last) of the picture (RGBA, the texture's size) in.
-  bool CopyRows(const d3d::Image& picture, std::uint32_t first, std::uint32_t last);
+  bool CopyRows(const pictures::Image& picture, std::uint32_t first, std::uint32_t last);
   // On to the cards now, not at the first frame that draws it.
   void PreLoad();
 
@@ -106,11 +106,11 @@ class D3D8Device final : public d3d::IDirect3DDevice8,
   // TextureBackend
   std::shared_ptr<d3d::IDirect3DTexture8> NewTexture(std::uint32_t width, std::uint32_t height,
                                                      std::uint32_t mip_levels) override;
-  bool CopyRows(d3d::IDirect3DTexture8& texture, const d3d::Image& picture, std::uint32_t first,
+  bool CopyRows(d3d::IDirect3DTexture8& texture, const pictures::Image& picture, std::uint32_t first,
                 std::uint32_t last) override;
   void Completed(d3d::IDirect3DTexture8& texture) override;
   // LoaderDevice
-  std::shared_ptr<d3d::ID3DXMesh> MakeMesh(const d3d::XMeshData& data) override;
+  std::shared_ptr<d3d::ID3DXMesh> MakeMesh(const xfile::XMeshData& data) override;
   std::shared_ptr<d3d::IDirect3DTexture8> MakeBlank(std::uint32_t width, std::uint32_t height,
                                                     std::uint32_t mip_levels) override;
   d3d::TextureCache& Cache() override { return textures_; }
@@ -138,7 +138,7 @@ class D3D8Device final : public d3d::IDirect3DDevice8,
 
 class D3D8Mesh final : public d3d::ID3DXMesh {
  public:
-  D3D8Mesh(std::shared_ptr<D3D8Device> device, const d3d::XMeshData& data);
+  D3D8Mesh(std::shared_ptr<D3D8Device> device, const xfile::XMeshData& data);
   d3d::HRESULT DrawSubset(std::uint32_t attribute_id) override;
   bool valid() const { return !buffers_.empty(); }
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/graphics/PictureDecoders.h"
+#include "pictures/PictureDecoders.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 struct Release {
@@ -75,4 +75,4 @@ bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

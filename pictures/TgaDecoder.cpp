@@ -4,9 +4,9 @@
 // size is checked in 64 bits, and the runs may not reach past the picture.
 #include <vector>
 
-#include "platform/graphics/PictureDecoders.h"
+#include "pictures/PictureDecoders.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 struct Header {
@@ -149,4 +149,4 @@ bool DecodeTga(const std::string& bytes, RowSink& sink, std::string* error) {
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graphics/PictureDecoders.h"
+#include "pictures/PictureDecoders.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 bool Fail(std::string* error, const char* why) {
@@ -80,4 +80,4 @@ bool DecodePnm(const std::string& bytes, RowSink& sink, std::string* error) {
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

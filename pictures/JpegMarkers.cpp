@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/graphics/JpegDecoder.h"
+#include "pictures/JpegDecoder.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 std::uint32_t Read16(const unsigned char* p, bool big_endian) {
@@ -75,4 +75,4 @@ bool HasAdobeMarker(const std::string& bytes) {
   return found;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -1,11 +1,11 @@
-#include "platform/graphics/XFileMszip.h"
+#include "xfile/XFileMszip.h"
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <vector>
 
-namespace halvorine::d3d {
+namespace halvorine::xfile {
 namespace {
 
 constexpr std::size_t kBlockLimit = 32768;  // unpacked bytes a block may hold
@@ -76,4 +76,4 @@ bool UnpackMszip(std::string_view packed, std::size_t limit, std::string* body, 
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::xfile

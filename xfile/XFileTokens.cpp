@@ -1,10 +1,10 @@
-#include "platform/graphics/XFileTokens.h"
+#include "xfile/XFileTokens.h"
 
 #include <cstring>
 
-#include "platform/DecimalNumber.h"
+#include "numbers/DecimalNumber.h"
 
-namespace halvorine::d3d {
+namespace halvorine::xfile {
 
 XToken XTokens::Next() {
   if (has_peeked_) {
@@ -64,8 +64,8 @@ class TextTokens final : public XTokens {
     while (pos_ < s_.size() && !IsSeparator(s_[pos_]) && s_[pos_] != '{' && s_[pos_] != '}' && s_[pos_] != '"')
       ++pos_;
     std::string_view word = s_.substr(start, pos_ - start);
-    platform::DecimalRead read = platform::ReadDecimal(word);
-    if (read.status == platform::DecimalStatus::kOk && read.length == word.size()) {
+    numbers::DecimalRead read = numbers::ReadDecimal(word);
+    if (read.status == numbers::DecimalStatus::kOk && read.length == word.size()) {
       token->kind = XToken::Kind::kNumber;
       token->number = read.value;
     } else {
@@ -230,4 +230,4 @@ std::unique_ptr<XTokens> BinaryXTokens(std::string_view body, int float_bits) {
   return std::make_unique<BinaryTokens>(body, float_bits);
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::xfile

@@ -3,12 +3,12 @@
 // the given quality).
 #include <string>
 
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 // The picture (RGBA; alpha is not saved) as the bytes of a JPEG file. False,
 // with a reason, when it cannot be encoded.
 bool EncodeJpeg(const Image& picture, int quality, std::string* bytes, std::string* error);
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

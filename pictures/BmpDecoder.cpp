@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/graphics/JpegDecoder.h"
+#include "pictures/JpegDecoder.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
@@ -196,4 +196,4 @@ bool DecodeBmp(const std::string& bytes, RowSink& sink, std::string* error) {
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

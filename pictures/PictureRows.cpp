@@ -1,4 +1,4 @@
-#include "platform/graphics/PictureRows.h"
+#include "pictures/PictureRows.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 void UprightPosition(int orientation, int w, int h, int x, int y, int* ux, int* uy) {
   switch (orientation) {
@@ -348,4 +348,4 @@ std::unique_ptr<RowSink> CancellableSink(std::unique_ptr<RowSink> sink, const st
 std::unique_ptr<RowSink> WholePictureSink() { return std::make_unique<Whole>(); }
 std::unique_ptr<RowSink> ResamplingSink(int width, int height) { return std::make_unique<Resampling>(width, height); }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 // Pixel bytes, left as they are when made: pixel buffers are always written
 // whole, and zero-filling megabytes first costs time.
@@ -104,4 +104,4 @@ Image Resample(const Image& source, int width, int height);
 // filter), down to 1 x 1.
 std::vector<Image> MipChain(const Image& top);
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -1,9 +1,9 @@
-#include "platform/DecimalNumber.h"
+#include "numbers/DecimalNumber.h"
 
 #include <charconv>
 #include <system_error>
 
-namespace halvorine::platform {
+namespace halvorine::numbers {
 namespace {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -52,4 +52,4 @@ DecimalRead ReadDecimal(std::string_view text) {
   return read;
 }
 
-}  // namespace halvorine::platform
+}  // namespace halvorine::numbers

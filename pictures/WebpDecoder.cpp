@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "platform/graphics/PictureDecoders.h"
+#include "pictures/PictureDecoders.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 bool LooksLikeWebp(const std::string& b) {
   return b.size() >= 12 && b.compare(0, 4, "RIFF") == 0 && b.compare(8, 4, "WEBP") == 0;
@@ -48,4 +48,4 @@ bool DecodeWebp(const std::string& bytes, RowSink& sink, std::string* error) {
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -5,9 +5,9 @@
 // stretched over a quarter of the wall).
 #include <array>
 
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 enum class WidePhoto {
   kTooNarrow,        // less than 2:1 (and not a photo sphere)
@@ -26,4 +26,4 @@ int QuarterSide(int width, int height);
 // fourth meets the first of the first. `photo` must not be kTooNarrow.
 std::array<Image, 4> CutIntoQuarters(const Image& photo);
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

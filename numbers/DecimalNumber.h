@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace halvorine::platform {
+namespace halvorine::numbers {
 
 enum class DecimalStatus {
   kNone,        // no number at the start of the text
@@ -25,4 +25,4 @@ struct DecimalRead {
 // "nan" or hexadecimal forms. An exponent without digits is not taken.
 DecimalRead ReadDecimal(std::string_view text);
 
-}  // namespace halvorine::platform
+}  // namespace halvorine::numbers

@@ -4,9 +4,9 @@
 // size and offset before it allocates, and refuses a damaged file.
 #include <string>
 
-#include "platform/graphics/PictureRows.h"
+#include "pictures/PictureRows.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 bool LooksLikePnm(const std::string& bytes);
 bool DecodePnm(const std::string& bytes, RowSink& sink, std::string* error);
@@ -33,4 +33,4 @@ inline void OverWhite(std::uint8_t* rgba) {
   rgba[3] = 255;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -1,4 +1,4 @@
-#include "platform/graphics/JpegEncoder.h"
+#include "pictures/JpegEncoder.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -7,7 +7,7 @@
 
 #include <jpeglib.h>
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 struct ErrorManager {
@@ -76,4 +76,4 @@ bool EncodeJpeg(const Image& picture, int quality, std::string* bytes, std::stri
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

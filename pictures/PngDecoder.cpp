@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graphics/PictureDecoders.h"
+#include "pictures/PictureDecoders.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 struct Source {
@@ -110,4 +110,4 @@ bool DecodePng(const std::string& bytes, RowSink& sink, std::string* error) {
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

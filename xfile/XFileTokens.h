@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace halvorine::d3d {
+namespace halvorine::xfile {
 
 struct XParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -48,4 +48,4 @@ std::unique_ptr<XTokens> TextXTokens(std::string_view body);
 // The binary form, after the 16-byte header; floats of 32 or 64 bits.
 std::unique_ptr<XTokens> BinaryXTokens(std::string_view body, int float_bits);
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::xfile

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "platform/graphics/PictureRows.h"
+#include "pictures/PictureRows.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 // Decodes a JPEG into `sink`, at the smallest DCT scale whose size still
 // covers want_width x want_height upright (0: the full size). A file whose
@@ -20,4 +20,4 @@ int JpegOrientation(const std::string& bytes);
 // True when the JPEG carries Adobe's marker (its CMYK inks are stored inverted).
 bool HasAdobeMarker(const std::string& bytes);
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

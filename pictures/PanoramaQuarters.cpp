@@ -1,10 +1,10 @@
-#include "platform/graphics/PanoramaQuarters.h"
+#include "pictures/PanoramaQuarters.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 // A photo sphere is 2:1 within 2 % (0.04 of the ratio: one 25th of the height).
@@ -128,4 +128,4 @@ std::array<Image, 4> CutIntoQuarters(const Image& photo) {
   return CutStrip(photo, side);
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

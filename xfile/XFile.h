@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace halvorine::d3d {
+namespace halvorine::xfile {
 
 struct XVertex {
   float position[3];
@@ -45,4 +45,4 @@ struct XMeshSubsets {
 };
 XMeshSubsets SortedBySubset(const XMeshData& mesh);
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::xfile

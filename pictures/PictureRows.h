@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 class RowSink {
  public:
@@ -50,4 +50,4 @@ inline void StoredSize(int orientation, int* width, int* height) {
   if (orientation >= 5 && orientation <= 8) std::swap(*width, *height);
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -1,4 +1,4 @@
-#include "platform/graphics/XFile.h"
+#include "xfile/XFile.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "platform/graphics/XFileMszip.h"
-#include "platform/graphics/XFileTokens.h"
+#include "xfile/XFileMszip.h"
+#include "xfile/XFileTokens.h"
 
-namespace halvorine::d3d {
+namespace halvorine::xfile {
 namespace {
 
 using ParseError = XParseError;
@@ -332,4 +332,4 @@ XFileRead ReadXFile(const std::string& path, XMeshData* mesh) {
   return ParseXFile(bytes, mesh, &error) ? XFileRead::kRead : XFileRead::kInvalid;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::xfile

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-namespace halvorine::d3d {
+namespace halvorine::xfile {
 
 // The unpacked body (what follows the header). False, with a reason, for a
 // damaged stream, or one that would unpack to more than `limit` bytes;
 // nothing is read beyond `packed`.
 bool UnpackMszip(std::string_view packed, std::size_t limit, std::string* body, std::string* error);
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::xfile

@@ -11,9 +11,9 @@
 #include <new>
 #include <cstring>
 
-#include "platform/graphics/JpegDecoder.h"
+#include "pictures/JpegDecoder.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 namespace {
 
 struct ErrorManager {
@@ -161,4 +161,4 @@ bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSi
   return true;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures

@@ -1,4 +1,4 @@
-#include "platform/graphics/Picture.h"
+#include "pictures/Picture.h"
 
 #ifndef _WIN32
 #include <sys/mman.h>
@@ -9,11 +9,11 @@
 #include <fstream>
 #include <new>
 
-#include "platform/graphics/JpegDecoder.h"
-#include "platform/graphics/PictureDecoders.h"
-#include "platform/graphics/PictureRows.h"
+#include "pictures/JpegDecoder.h"
+#include "pictures/PictureDecoders.h"
+#include "pictures/PictureRows.h"
 
-namespace halvorine::d3d {
+namespace halvorine::pictures {
 
 // A texture's worth of pixels is tens of megabytes touched for the first
 // time: in huge pages, the kernel makes it ready in a fifth of the time.
@@ -149,4 +149,4 @@ std::vector<Image> MipChain(const Image& top) {
   return levels;
 }
 
-}  // namespace halvorine::d3d
+}  // namespace halvorine::pictures
