@@ -1,32 +1,12 @@
 #include "platform/graphics/PicturePreparation.h"
 
-#include "platform/AddressSpace.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <new>
 
+#include "platform/AddressSpace.h"
+#include "platform/ThreadPriority.h"
+
 namespace halvorine::d3d {
-namespace {
-
-// Workers give way to the thread that draws: a frame is due every 16 ms,
-// a prepared panorama only minutes later.
-void LowerThisThreadsPriority() {
-#ifdef _WIN32
-  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
-#else
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-#endif
-}
-
-}  // namespace
 
 PicturePreparation::PicturePreparation(unsigned threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -127,7 +107,7 @@ void PicturePreparation::Retain(const std::vector<TextureKey>& keep) {
 void PicturePreparation::Clear() { Retain({}); }
 
 void PicturePreparation::Work() {
-  LowerThisThreadsPriority();
+  platform::LowerThisThreadsPriority();
   for (;;) {
     std::shared_ptr<Job> job;
     {
