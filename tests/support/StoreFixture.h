@@ -12,10 +12,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "platform/windows/store/WinRegistry.h"
-#else
-#include "platform/linux/store/SqliteRegistry.h"
 #endif
 #include "settings/SettingsSchema.h"
 #include "support/SystemPlatform.h"
@@ -23,11 +19,7 @@
 
 namespace halvorine::test {
 
-#ifdef _WIN32
-using StoreType = platform::WinRegistry;
-#else
-using StoreType = platform::SqliteRegistry;
-#endif
+using StoreType = SystemStore;
 
 class StoreFixture : public ::testing::Test {
  public:

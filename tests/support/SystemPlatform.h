@@ -13,10 +13,12 @@
 #include "platform/windows/desktop/WinDesktop.h"
 #include "platform/windows/desktop/WinFiles.h"
 #include "platform/windows/media/DirectShowPlayer.h"
+#include "platform/windows/store/WinRegistry.h"
 #else
 #include "platform/linux/desktop/LinuxFiles.h"
 #include "platform/linux/desktop/X11Desktop.h"
 #include "platform/linux/media/GstMediaPlayer.h"
+#include "platform/linux/store/SqliteRegistry.h"
 #endif
 
 namespace halvorine::test {
@@ -25,10 +27,12 @@ namespace halvorine::test {
 using SystemDesktop = platform::WinDesktop;
 using SystemFiles = platform::WinFiles;
 using SystemMediaPlayer = platform::DirectShowPlayer;
+using SystemStore = platform::WinRegistry;
 #else
 using SystemDesktop = platform::X11Desktop;
 using SystemFiles = platform::LinuxFiles;
 using SystemMediaPlayer = platform::GstMediaPlayer;
+using SystemStore = platform::SqliteRegistry;
 #endif
 
 class SystemPlatform : public platform::Platform {
