@@ -93,14 +93,15 @@ class WindowsProgram : public ::testing::Test {
     Capture(std::string("wine reg add '") + kKey + "' /v " + name + " /t REG_SZ /d '" + value + "' /f >/dev/null 2>&1");
   }
 
-  // Starts /S and waits until its window covers the screen.
+  // Starts /S and waits until its window covers the screen; then the
+  // screen is taken once it shows the panorama (`shot`).
   std::unique_ptr<Process> StartViewer(const std::string& program = "", const std::vector<std::string>& environment = {}) {
     auto viewer = std::make_unique<Process>(Command({"/S"}, program), environment);
     window_ = WaitForViewerCovering(x_, x_.ScreenWidth(), x_.ScreenHeight(), 40s);
     EXPECT_NE(window_, 0u) << "the viewer did not cover the screen";
-    std::this_thread::sleep_for(1500ms);  // the first frames
     return viewer;
   }
+  Picture Panorama() { return WaitForPanorama(x_, 40s); }
   // The settings dialog's window once it has been drawn, and where it is;
   // window 0 when none comes.
   struct Placed {
@@ -117,7 +118,16 @@ class WindowsProgram : public ::testing::Test {
         },
         40s);
     if (!placed.window) return placed;
-    std::this_thread::sleep_for(1500ms);
+    // Drawn: the banner picture is on it.
+    WaitFor(
+        [&] {
+          Picture shot = x_.Grab(placed.window);
+          std::set<std::uint32_t> colours;
+          for (int y = 10; y < std::min(120, shot.height); ++y)
+            for (int x = 10; x < std::min(470, shot.width); ++x) colours.insert(shot.pixels[static_cast<std::size_t>(y) * shot.width + x]);
+          return colours.size() > 300;
+        },
+        40s);
     if (!x_.WindowSize(placed.window, &placed.width, &placed.height) ||
         !x_.WindowPosition(placed.window, &placed.left, &placed.top))
       placed.window = 0;
@@ -160,7 +170,7 @@ TEST_F(WindowsProgram, FirstRunWritesTheDefaultsIntoTheRegistry) {
 
 TEST_F(WindowsProgram, ShowsTheDefaultPanoramaFullScreenUntilAKeyEndsIt) {
   auto viewer = StartViewer();
-  Picture shot = x_.GrabScreen();
+  Picture shot = Panorama();
   shot.Save("/tmp/halvorine-windows-viewer.png");
   ExpectPanorama(shot);
   EXPECT_FALSE(x_.PointerVisible()) << "the pointer shows over the viewer";
@@ -184,6 +194,8 @@ TEST_F(WindowsProgram, PlaysTheMusicIntoTheSoundDeviceAndLoopsIt) {
                                    << "\" format \"raw\" }\n";
   SetReg("MP3File", WinePath(dir / "tone.mp3"));
   auto viewer = StartViewer("", {"HOME=" + dir.path().string()});
+  Panorama();  // the music starts after the first frame
+  // Playing for a while is what is tested here: the track is one second long.
   std::this_thread::sleep_for(2500ms);
   const auto early = std::filesystem::file_size(heard);
   std::this_thread::sleep_for(2000ms);
@@ -308,7 +320,7 @@ TEST_F(WindowsProgram, OnAScaledDesktopTheDialogGrowsAndTheViewerCoversTheScreen
   ASSERT_TRUE(dialog.Wait(15s)) << "the dialog is still open";
 
   auto viewer = StartViewer();
-  ExpectPanorama(x_.GrabScreen());
+  ExpectPanorama(Panorama());
   Key("Escape");
   ExpectEndedCleanly(*viewer);
 }
@@ -468,7 +480,7 @@ TEST_F(WindowsProgram, TheInstallerInstallsAndUninstallsEverythingButTheSettings
   EXPECT_NE(Reg("ImageFile0").find("Program Files (x86)\\Halvorine\\"), std::string::npos) << Reg("ImageFile0");
   auto viewer = StartViewer(installed);
   ASSERT_TRUE(viewer->Running()) << "it ended";
-  ExpectPanorama(x_.GrabScreen());
+  ExpectPanorama(Panorama());
   Key("Escape");
   ExpectEndedCleanly(*viewer);
   {
@@ -584,7 +596,7 @@ TEST_F(WindowsProgram, RunsFromAFolderWithAccentedLetters) {
   EXPECT_NE(Reg("ImageFile0"), "");
   auto viewer = StartViewer(program);
   ASSERT_TRUE(viewer->Running()) << "it ended";
-  ExpectPanorama(x_.GrabScreen());
+  ExpectPanorama(Panorama());
   Key("Escape");
   ExpectEndedCleanly(*viewer);
 }
@@ -608,14 +620,20 @@ TEST_F(WindowsProgram, BadFilesAreHandledAsOnLinux) {
     SCOPED_TRACE(c.what);
     c.arrange();
     auto viewer = StartViewer(program);
-    ASSERT_TRUE(viewer->Running()) << "it ended";
-    Picture shot = x_.GrabScreen();
     if (c.panorama) {
-      ExpectPanorama(shot);
+      ExpectPanorama(Panorama());
     } else {
-      Rgb middle = shot.At(shot.width / 2, shot.height / 2);
-      EXPECT_TRUE(middle.r > 250 && middle.g > 250 && middle.b > 250) << "no mesh: a white screen";
+      // Drawn: the clear colour, where the cylinder would be.
+      EXPECT_TRUE(WaitFor(
+          [&] {
+            Picture shot = x_.GrabScreen();
+            Rgb middle = shot.At(shot.width / 2, shot.height / 2);
+            return middle.r > 250 && middle.g > 250 && middle.b > 250;
+          },
+          40s))
+          << "no mesh: a white screen";
     }
+    ASSERT_TRUE(viewer->Running()) << "it ended";
     Key("Escape");
     ExpectEndedCleanly(*viewer);
   }

@@ -12,7 +12,8 @@ ViewerPlatform::Preparation GLViewerPlatform::TextureState(const d3d::TextureKey
   return platform::gl::PreparationEnabled() ? ViewerServices::TextureState(key) : Preparation::kReady;
 }
 void GLViewerPlatform::ReserveTextures(std::int32_t width, std::int32_t height, int count) {
-  platform::gl::ReserveTextures(width, height, count);
+  if (count > 0 && platform::gl::WorthReserving(width, height))
+    Textures().Reserve({static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), count});
 }
 std::shared_ptr<d3d::DirectX8> GLViewerPlatform::CreateGLDirectX(platform::GLGraphicsOptions options) {
   return platform::CreateGLDirectX(Textures(), options);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Direct3D8.h"
@@ -74,6 +75,13 @@ class TextureCache {
   void Keep(const std::vector<TextureKey>& keep);
   // The keys asked for, in the order asked.
   const std::vector<TextureKey>& Wanted() const { return wanted_; }
+  // Storage for `count` textures of this size, to be made by the next
+  // device before its first frame where the layer makes storage ahead.
+  struct Reservation {
+    std::uint32_t width = 0, height = 0;
+    int count = 0;
+  };
+  void Reserve(Reservation reservation) { reservation_ = reservation; }
 
   // The graphics layer's side.
   void Attach(TextureBackend* backend);
@@ -82,6 +90,8 @@ class TextureCache {
   // prepared one, finished here if it is not yet. E_OUTOFMEMORY and
   // D3DXERR_INVALIDDATA as that would.
   HRESULT Texture(const TextureKey& key, std::uint32_t mip_levels, Texture* texture);
+  // The storage reserved so far, handed to the device made now (once).
+  Reservation TakeReservation() { return std::exchange(reservation_, {}); }
   // One frame's share of the work, after a presentation: whole bands of
   // rows until about `milliseconds` have gone.
   void Step(double milliseconds);
@@ -105,6 +115,7 @@ class TextureCache {
   std::vector<TextureKey> wanted_;
   TextureBackend* backend_ = nullptr;
   std::map<TextureKey, Entry> entries_;  // for the attached backend
+  Reservation reservation_;
 };
 
 }  // namespace halvorine::d3d

@@ -44,9 +44,9 @@ GLDevice::GLDevice(d3d::TextureCache& textures, std::shared_ptr<GLContext> conte
 
 GLDevice::~GLDevice() {
   textures_.Detach(this);  // its textures, while the context is still there
-  // Textures still being made hold the context: they finish, and the
-  // uploader's thread stops, before the device goes (textures made later
-  // are made on the device's own context).
+  // Textures still queued for the uploader hold the context: they are let
+  // go on its thread, which stops, before the device goes (textures made
+  // later are made on the device's own context).
   context_->uploader.reset();
 }
 

@@ -31,7 +31,9 @@ class GLDevice final : public d3d::IDirect3DDevice8,
   void WaitForUploadsBeforeFirstFrame() { wait_for_uploads_ = true; }
   // Makes the context's uploader, once; whether there is one (a context
   // that cannot be shared has none: textures are then made on the device's).
-  bool EnsureUploader();
+  // `urgent_first`: the first frame will wait for what it is given first
+  // (GLUploader::Create).
+  bool EnsureUploader(bool urgent_first = false);
   ~GLDevice() override;
 
   d3d::HRESULT SetVertexShader(std::uint32_t fvf) override;

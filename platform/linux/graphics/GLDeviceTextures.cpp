@@ -11,9 +11,9 @@
 
 namespace halvorine::platform::gl {
 
-bool GLDevice::EnsureUploader() {
+bool GLDevice::EnsureUploader(bool urgent_first) {
   if (!std::exchange(uploader_tried_, true) && context_->MakeCurrent()) {
-    context_->uploader = GLUploader::Create(*context_);
+    context_->uploader = GLUploader::Create(*context_, urgent_first);
     context_->MakeCurrent();
   }
   return context_->uploader != nullptr;

@@ -138,8 +138,11 @@ class GLDirect3D final : public IDirect3D8 {
     // The device that draws: prepared textures are made for it.
     auto created = std::make_shared<gl::GLDevice>(textures_, context, options_.pace_presentation, std::move(views));
     // Storage to be made ahead: by the uploader, beside the start.
-    if (gl::ReservationPending() && created->EnsureUploader() && gl::PostReservation(*context->uploader))
+    const TextureCache::Reservation reservation = textures_.TakeReservation();
+    if (reservation.count > 0 && created->EnsureUploader(/*urgent_first=*/true)) {
+      context->uploader->Reserve(reservation.width, reservation.height, reservation.count);
       created->WaitForUploadsBeforeFirstFrame();
+    }
     *device = created;
     return D3D_OK;
   }

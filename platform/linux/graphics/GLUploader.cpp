@@ -6,12 +6,7 @@
 #include <QOpenGLVersionFunctionsFactory>
 #include <algorithm>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
+#include "platform/ThreadPriority.h"
 #include "platform/linux/graphics/GLContext.h"
 #include "platform/linux/graphics/GLResources.h"
 
@@ -20,8 +15,9 @@ namespace halvorine::platform::gl {
 GLContext::GLContext() = default;
 GLContext::~GLContext() { uploader.reset(); }
 
-std::unique_ptr<GLUploader> GLUploader::Create(GLContext& device) {
+std::unique_ptr<GLUploader> GLUploader::Create(GLContext& device, bool urgent_first) {
   std::unique_ptr<GLUploader> uploader(new GLUploader());
+  uploader->urgent_first_ = urgent_first;
   uploader->home_ = QThread::currentThread();
   uploader->surface_ = std::make_unique<QOffscreenSurface>();
   uploader->surface_->setFormat(device.context->format());
@@ -33,7 +29,7 @@ std::unique_ptr<GLUploader> GLUploader::Create(GLContext& device) {
     return nullptr;
   // Made current only on its own thread from now on.
   uploader->context_->moveToThread(uploader.get());
-  uploader->start(QThread::LowPriority);
+  uploader->start();
   return uploader;
 }
 
@@ -99,23 +95,32 @@ void GLUploader::Reserve(std::uint32_t width, std::uint32_t height, int count) {
 }
 
 void GLUploader::run() {
-#ifndef _WIN32
-  // Below the drawing, as the picture workers are.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
-#endif
+  bool lowered = false;
+  auto lower = [&] {
+    platform::LowerThisThreadsPriority();
+    lowered = true;
+  };
+  if (!urgent_first_) lower();
   context_->makeCurrent(surface_.get());
   QOpenGLFunctions_2_1* f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(context_.get());
   for (;;) {
     std::function<void(QOpenGLFunctions_2_1*)> job;
+    bool dropped = false;
     {
       std::unique_lock lock(mutex_);
+      // What it was given first is done (the first frame has it): from now
+      // on below the drawing.
+      if (!lowered && done_ > 0 && jobs_.empty()) lower();
       changed_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
       if (jobs_.empty()) break;  // stopping, with nothing left to do
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      // Once stopping, what is still queued is not done (nobody will draw
+      // with it), only let go: here, with this thread's context current.
+      dropped = stopping_;
     }
-    if (f) job(f);
-    job = nullptr;  // what it held (a picture's pixels) goes here
+    if (f && !dropped) job(f);
+    job = nullptr;  // what it held (a picture's pixels, a texture) goes here
     {
       std::lock_guard lock(mutex_);
       ++done_;

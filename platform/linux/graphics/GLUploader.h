@@ -24,8 +24,15 @@ struct GLContext;
 class GLUploader final : public QThread {
  public:
   // On the thread the device draws on, with its context current there.
-  static std::unique_ptr<GLUploader> Create(GLContext& device);
-  ~GLUploader() override;  // does what it was given, then stops
+  // The uploader works below the drawing's priority, as the picture workers
+  // do; with `urgent_first`, only once it has done what it is given first:
+  // the first frame waits for that, and a drawing thread waiting on a
+  // lower-priority one stalls for as long as other programs keep the
+  // processors busy.
+  static std::unique_ptr<GLUploader> Create(GLContext& device, bool urgent_first = false);
+  // Stops after the job under way: what is still queued is dropped, released
+  // on its own thread (a texture it held is deleted with its context current).
+  ~GLUploader() override;
 
   // Runs `job` on the uploader's thread, with its context current and its
   // functions.
@@ -56,6 +63,7 @@ class GLUploader final : public QThread {
   std::deque<std::function<void(QOpenGLFunctions_2_1*)>> jobs_;
   std::size_t posted_ = 0, done_ = 0;
   bool stopping_ = false;
+  bool urgent_first_ = false;
   std::multimap<std::pair<std::uint32_t, std::uint32_t>, unsigned> spares_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::size_t> spare_limit_;
 };
