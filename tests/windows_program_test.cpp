@@ -118,14 +118,31 @@ class WindowsProgram : public ::testing::Test {
         },
         40s);
     if (!placed.window) return placed;
-    // Drawn: the banner picture is on it.
+    // Drawn: the banner picture is on it, and no control is still the black
+    // of a window not yet painted (no row has a long run of pure black;
+    // text is black only in short runs). Read from the screen: the window
+    // may reach past its edges.
     WaitFor(
         [&] {
-          Picture shot = x_.Grab(placed.window);
-          std::set<std::uint32_t> colours;
-          for (int y = 10; y < std::min(120, shot.height); ++y)
-            for (int x = 10; x < std::min(470, shot.width); ++x) colours.insert(shot.pixels[static_cast<std::size_t>(y) * shot.width + x]);
-          return colours.size() > 300;
+          int left = 0, top = 0, width = 0, height = 0;
+          if (!x_.WindowPosition(placed.window, &left, &top) || !x_.WindowSize(placed.window, &width, &height))
+            return false;
+          const Picture screen = x_.GrabScreen();
+          const int x0 = std::max(0, left), y0 = std::max(0, top);
+          const int x1 = std::min(screen.width, left + width), y1 = std::min(screen.height, top + height);
+          std::set<std::uint32_t> banner;
+          for (int y = y0 + 10; y < std::min(y1, top + 120); ++y)
+            for (int x = x0 + 10; x < std::min(x1, left + 470); ++x) banner.insert(screen.pixels[static_cast<std::size_t>(y) * screen.width + x]);
+          if (banner.size() <= 300) return false;
+          for (int y = y0; y < y1; ++y) {
+            int run = 0;
+            for (int x = x0; x < x1; ++x) {
+              const Rgb c = screen.At(x, y);
+              run = c.r == 0 && c.g == 0 && c.b == 0 ? run + 1 : 0;
+              if (run >= 40) return false;
+            }
+          }
+          return true;
         },
         40s);
     if (!x_.WindowSize(placed.window, &placed.width, &placed.height) ||
