@@ -5,7 +5,10 @@ start_virtual_display() {
   local fifo
   fifo=$(mktemp -u)
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp +extension RANDR 3>"$fifo" >/dev/null 2>&1 &
+  # The server's own messages (a refused client says why there) are kept.
+  HALVORINE_XVFB_LOG=$(mktemp "${TMPDIR:-/tmp}/halvorine-xvfb.XXXXXX.log")
+  export HALVORINE_XVFB_LOG
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp +extension RANDR 3>"$fifo" >"$HALVORINE_XVFB_LOG" 2>&1 &
   HALVORINE_XVFB_PID=$!
   local number
   read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }

@@ -1,5 +1,7 @@
 #include "support/X11.h"
 
+#include "support/Process.h"
+
 #include <gtest/gtest.h>  // before Xlib, whose macros (None, Bool) clash with it
 
 #include <X11/Xatom.h>
@@ -34,7 +36,10 @@ bool Picture::Save(const std::string& png_path) const {
 }
 
 X11Display::X11Display() {
-  display_ = XOpenDisplay(nullptr);
+  // A server kept busy by other programs can refuse a connection now and
+  // then (seen with both processors loaded): the state waited for is a
+  // connection the server accepted.
+  WaitFor([&] { return (display_ = XOpenDisplay(nullptr)) != nullptr; }, std::chrono::seconds(10));
   if (!display_) ADD_FAILURE() << "no X display (DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "") << ")";
   XSetErrorHandler(IgnoreErrors);
 }
