@@ -9,11 +9,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // One decode an input, to a size the input's length picks: a small
+  // square, or a strip that enlarges one way and shrinks the other.
+  const bool strip = size % 2 == 1;
+  const int width = strip ? 300 : 64, height = strip ? 7 : 64;
   halvorine::pictures::Image image;
   std::string error;
-  if (halvorine::pictures::DecodePictureBytesToSize(bytes, 64, 64, &image, &error) &&
-      image.rgba.size() != 64u * 64u * 4u)
+  if (halvorine::pictures::DecodePictureBytesToSize(bytes, width, height, &image, &error) &&
+      image.rgba.size() != static_cast<std::size_t>(width) * height * 4)
     __builtin_trap();
-  halvorine::pictures::DecodePictureBytesToSize(bytes, 300, 7, &image, &error);
   return 0;
 }

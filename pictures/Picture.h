@@ -66,10 +66,11 @@ struct Image {
 inline constexpr std::uint64_t kMaxPictureFileBytes = 256ull << 20;
 // Bitmaps claiming more pixels than this are refused: run-length codes can
 // claim rows by the hundred in a few bytes, and every row costs its width.
-// Fuzzing builds take less, so that the fuzzer's slow instrumented runs of
-// such bounded work do not read as hangs.
+// Fuzzing builds take a megapixel, so that the fuzzer spends its time on
+// the formats' paths rather than on large bounded work (the real limit is
+// tested by the unit tests).
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-inline constexpr std::uint64_t kMaxBitmapPixels = 4'000'000;
+inline constexpr std::uint64_t kMaxBitmapPixels = 1'000'000;
 #else
 inline constexpr std::uint64_t kMaxBitmapPixels = 150'000'000;
 #endif
