@@ -11,7 +11,9 @@
 //     size, copy rows of a picture into it, and optionally make one whole
 //     beside the drawing.
 //  2. On creating the device that draws, it calls Attach with that device
-//     (and Detach before the device goes).
+//     (and Detach before the device goes), and takes the storage reserved
+//     so far (TakeReservation) where it makes storage ahead of the first
+//     frame.
 //  3. After each presentation it calls Step with the time left in the frame.
 //  4. D3DX's texture loader at a size answers with Texture (the key is the
 //     file and the size).
