@@ -126,6 +126,12 @@ bool DecodeJpeg(const std::string& bytes, int want_width, int want_height, RowSi
                            std::to_string(d.cinfo.image_height) + " in several scans)");
   jpeg_calc_output_dimensions(&d.cinfo);
   const auto width = static_cast<int>(d.cinfo.output_width), height = static_cast<int>(d.cinfo.output_height);
+  // As for every format. A JPEG's sides stop at 65535: scaled for a size
+  // it stays below the limit, and at its own size a picture this large is
+  // over the memory budget anyway; the smaller limit of fuzzing builds is
+  // what this meets (a header claiming a giant over a few bytes).
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxBitmapPixels)
+    return Fail(error, "too many pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")");
   if (!sink.Begin(width, height, orientation, error)) return false;
   d.row.resize(static_cast<std::size_t>(width) * 4);
   if (cmyk) d.inks.resize(static_cast<std::size_t>(width) * 4);
