@@ -4,14 +4,12 @@
 
 namespace halvorine {
 
-double ViewerServices::ScreenWidthPixels() {
-  std::vector<platform::PixelRect> monitors = platform_.Desktop().Monitors();
-  return monitors.empty() ? 0 : monitors.front().width;
-}
+double ViewerServices::ScreenWidthPixels() { return PrimaryMonitor().width; }
+double ViewerServices::ScreenHeightPixels() { return PrimaryMonitor().height; }
 
-double ViewerServices::ScreenHeightPixels() {
+platform::PixelRect ViewerServices::PrimaryMonitor() {
   std::vector<platform::PixelRect> monitors = platform_.Desktop().Monitors();
-  return monitors.empty() ? 0 : monitors.front().height;
+  return monitors.empty() ? platform::PixelRect{} : monitors.front();
 }
 
 std::int32_t ViewerServices::ExpectedMaxTextureSize() {

@@ -38,6 +38,7 @@ class ViewerServices : public ViewerPlatform {
   void EndTexturePreparation() { textures_.End(); }
 
  private:
+  platform::PixelRect PrimaryMonitor();
   platform::Platform& platform_;
   d3d::TextureCache textures_;
 };
