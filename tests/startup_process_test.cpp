@@ -150,7 +150,7 @@ TEST_F(StartupProcess, PreviewHandleBeyondThirtyTwoBitsShowsTheOverflowMessage) 
   x_.DestroyWindow(host);
 }
 
-TEST_F(StartupProcess, FullScreenStartHidesAndParksThePointerAndSuspendsTheScreenSaver) {
+TEST_F(StartupProcess, FullScreenStartHidesAndParksThePointerAndTurnsOffTheScreenSaverTimer) {
   Capture("xdotool mousemove 100 100");
   x_.SetScreenSaverTimeout(1);
   Process program({ProgramPath(), "/s"});
@@ -160,20 +160,55 @@ TEST_F(StartupProcess, FullScreenStartHidesAndParksThePointerAndSuspendsTheScree
   x_.PointerPosition(&x, &y);
   EXPECT_EQ(x, x_.ScreenWidth() - 1);
   EXPECT_EQ(y, x_.ScreenHeight() - 1);
-  // Idle for longer than the timeout: the screen saver must stay off.
-  ::sleep(3);
+  // The server's blanking timer is off for the run (only that timer: the
+  // monitor's power-off timers are left alone, which a suspension of the
+  // server's screen saver would stop too).
+  EXPECT_EQ(x_.ScreenSaverTimeout(), 0);
   EXPECT_FALSE(x_.ScreenBlanked());
-  EXPECT_TRUE(program.Running());
 
   Capture("xdotool windowfocus --sync " + std::to_string(viewer) + " key Escape");
   auto ended = program.Wait(10s);
   ASSERT_TRUE(ended) << "a key did not end the run";
   EXPECT_EQ(ended->exit_code, 0);
   EXPECT_TRUE(x_.PointerVisible());
-  ::sleep(3);
-  EXPECT_TRUE(x_.ScreenBlanked()) << "screen-saver activation was not switched back on";
+  EXPECT_EQ(x_.ScreenSaverTimeout(), 1) << "the screen-saver timer was not given back";
+  EXPECT_TRUE(WaitFor([&] { return x_.ScreenBlanked(); }, 10s)) << "the screen saver does not come on after the run";
   x_.SetScreenSaverTimeout(0);
   ExpectDefaultsWritten();
+}
+
+// A session ending (SIGHUP, SIGTERM) or Ctrl+C in a terminal ends the run in
+// order, and the process still dies of that signal; a run killed outright
+// cannot give the timer back, and the next run mends that.
+TEST_F(StartupProcess, FullScreenRunGivesTheScreenSaverTimerBackWhenEndedBySignal) {
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    x_.SetScreenSaverTimeout(7);
+    Process program({ProgramPath(), "/s"});
+    ASSERT_NE(AwaitWindow("Loading Halvorine..."), 0u);
+    ASSERT_EQ(x_.ScreenSaverTimeout(), 0);
+    program.Signal(signal_number);
+    auto ended = program.Wait(10s);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(ended->signal, signal_number);
+    EXPECT_EQ(x_.ScreenSaverTimeout(), 7);
+  }
+
+  x_.SetScreenSaverTimeout(9);
+  {
+    Process killed({ProgramPath(), "/s"});
+    ASSERT_NE(AwaitWindow("Loading Halvorine..."), 0u);
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.Wait(10s));
+  }
+  ASSERT_TRUE(WaitFor([&] { return x_.FindWindows("Loading Halvorine...").empty(); }, 10s));
+  EXPECT_EQ(x_.ScreenSaverTimeout(), 0);
+  Process next({ProgramPath(), "/s"});
+  ASSERT_NE(AwaitWindow("Loading Halvorine..."), 0u);
+  next.Signal(SIGTERM);
+  ASSERT_TRUE(next.Wait(10s));
+  EXPECT_EQ(x_.ScreenSaverTimeout(), 9) << "the timeout of the killed run's start was not given back";
+  x_.SetScreenSaverTimeout(0);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ bool LinuxPlatform::ShowHostedViewer() {
 
 void LinuxPlatform::ShowViewer() {
   platform::EnsureApplication();
+  platform::CatchTermination();
   auto* viewer = new frmMain(*this);
   viewer->Form_Load();
 }
@@ -78,6 +79,7 @@ void LinuxPlatform::StartHosted(const std::string& host_text) {
     platform::EndProcess(1);
   }
   platform::CatchTermination();
+  platform::EndWithParent();
   auto* viewer = new frmMain(*this, frmMain::Host{host, *size});
   viewer->Form_Load();
 }

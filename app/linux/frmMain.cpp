@@ -86,14 +86,14 @@ void frmMain::ShowWindow() {
 
 void frmMain::ProcessPendingEvents() {
   QCoreApplication::processEvents();
-  if (hosted() && (host_gone_ || platform::TerminationRequested())) viewer_.state().Running = false;
+  if (platform::TerminationRequested() || (hosted() && host_gone_)) viewer_.state().Running = false;
 }
 
 void frmMain::DestroyWindow() { destroy(); }
 
 void frmMain::EndProcess(int exit_code) {
   EndTexturePreparation();  // the workers stop before the process does
-  if (hosted() && platform::TerminationRequested()) {
+  if (platform::TerminationRequested()) {
     platform::DestroyApplication();
     platform::EndByTerminationSignal();
   }

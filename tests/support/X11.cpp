@@ -174,6 +174,12 @@ void X11Display::SetScreenSaverTimeout(int seconds) {
   XSync(D(display_), False);
 }
 
+int X11Display::ScreenSaverTimeout() {
+  int timeout = 0, interval = 0, prefer_blanking = 0, allow_exposures = 0;
+  XGetScreenSaver(D(display_), &timeout, &interval, &prefer_blanking, &allow_exposures);
+  return timeout;
+}
+
 bool X11Display::ScreenBlanked() {
   XScreenSaverInfo* info = XScreenSaverAllocInfo();
   XScreenSaverQueryInfo(D(display_), Root(), info);

@@ -55,6 +55,7 @@ class X11Display {
   bool PointerVisible();
   // The server's screen-saver timeout (seconds); 0 switches it off.
   void SetScreenSaverTimeout(int seconds);
+  int ScreenSaverTimeout();
   // True while the server's screen saver is on (the screen blanked).
   bool ScreenBlanked();
   void Sync();

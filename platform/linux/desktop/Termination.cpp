@@ -6,29 +6,34 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace halvorine::platform {
 namespace {
-volatile std::sig_atomic_t g_terminate = 0;
-void OnTerminate(int) { g_terminate = 1; }
+volatile std::sig_atomic_t g_terminating_signal = 0;
+void OnTerminate(int signal_number) { g_terminating_signal = signal_number; }
 }  // namespace
 
 void CatchTermination() {
   struct sigaction action {};
   action.sa_handler = OnTerminate;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, nullptr);
-  prctl(PR_SET_PDEATHSIG, SIGTERM);
-  // The parent may be gone already (between our start and the call above).
-  if (getppid() == 1) g_terminate = 1;
+  for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal_number, &action, nullptr);
 }
 
-bool TerminationRequested() { return g_terminate != 0; }
+void EndWithParent() {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The parent may be gone already (between our start and the call above).
+  if (getppid() == 1) g_terminating_signal = SIGTERM;
+}
+
+bool TerminationRequested() { return g_terminating_signal != 0; }
 
 void EndByTerminationSignal() {
-  signal(SIGTERM, SIG_DFL);
-  raise(SIGTERM);
-  _exit(128 + SIGTERM);  // not reached
+  int signal_number = g_terminating_signal != 0 ? g_terminating_signal : SIGTERM;
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+  _exit(128 + signal_number);  // not reached
 }
 
 }  // namespace halvorine::platform

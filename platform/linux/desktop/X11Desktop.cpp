@@ -15,7 +15,7 @@
 
 #include "platform/linux/desktop/QtApplication.h"
 #include "platform/linux/desktop/X11Screen.h"
-#include "platform/linux/desktop/XScreenSaverSuspend.h"
+#include "platform/linux/desktop/XScreenSaverTimer.h"
 
 namespace halvorine::platform {
 namespace {
@@ -31,9 +31,13 @@ void* XDisplay() {
 
 void X11Desktop::SetScreenSaverActive(bool active) {
   EnsureApplication();
-  // The X server's own screen saver: a suspension lasts while our
-  // connection does, so a crash cannot leave it switched off.
-  SuspendXScreenSaver(XDisplay(), !active);
+  // The X server's own screen saver (its blanking timer only: the monitor
+  // still powers off on the desktop's timeouts).
+  if (active) {
+    RestoreXScreenSaverTimer(XDisplay());
+  } else {
+    TurnOffXScreenSaverTimer(XDisplay());
+  }
   // The desktop session's idle inhibition, where a session bus offers it;
   // also released by the bus when the process ends.
   QDBusConnection bus = QDBusConnection::sessionBus();
