@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
       std::printf("  to %d: %d/8 %8.1f\n", size, eighths, t.wall_ms);
     }
   }
-  std::system(("rm -f '" + out + "'/halvorine-bench-*.v").c_str());
+  for (const auto& entry : std::filesystem::directory_iterator(out))
+    if (entry.path().filename().string().starts_with("halvorine-bench-")) std::filesystem::remove(entry.path());
   return 0;
 }

@@ -32,7 +32,7 @@ class Clips {
     Make("tone6s", "synth 6 sine 440 vol 0.5");
     // Without lame's Info header the duration is unknown until it has played a while.
     std::string wav = dir_ / "tone2s.wav";
-    std::system(("lame --quiet -t -b 128 '" + wav + "' '" + Path("noinfo2s") + "'").c_str());
+    Run("lame --quiet -t -b 128 '" + wav + "' '" + Path("noinfo2s") + "'");
     std::string bytes = Bytes(Path("tone6s"));
     Write(Path("truncated"), bytes.substr(0, bytes.size() / 3));
     Write(Path("empty"), "");
@@ -49,8 +49,11 @@ class Clips {
  private:
   void Make(const std::string& name, const std::string& synth) {
     std::string wav = dir_ / (name + ".wav");
-    std::system(("sox -n -r 44100 -c 2 -b 16 '" + wav + "' " + synth).c_str());
-    std::system(("lame --quiet -b 128 '" + wav + "' '" + Path(name) + "'").c_str());
+    Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' " + synth);
+    Run("lame --quiet -b 128 '" + wav + "' '" + Path(name) + "'");
+  }
+  static void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not make a clip: " << command;
   }
   static std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -23,7 +23,9 @@ done
 for path in ./usr/lib/halvorine/Tavrin.scr ./usr/lib/halvorine/Cylinder.x ./usr/lib/halvorine/Drennow.mp3 \
   "./usr/lib/halvorine/Tavrin Delmory4.jpg" ./usr/share/xscreensaver/config/halvorine.xml \
   ./usr/share/applications/halvorine-settings.desktop ./usr/share/icons/hicolor/48x48/apps/halvorine.png \
-  ./usr/share/man/man6/Tavrin.scr.6 ./usr/lib/halvorine/halvorine-import ./usr/share/man/man1/halvorine-import.1; do
+  ./usr/share/man/man6/Tavrin.scr.6.gz ./usr/lib/halvorine/halvorine-import ./usr/share/man/man1/halvorine-import.1.gz \
+  ./usr/share/doc/halvorine/copyright ./usr/share/doc/halvorine/changelog.gz \
+  ./usr/share/metainfo/com.orrindale.halvorine.metainfo.xml; do
   check "contains $path" grep -qF "$path" <<<"$contents"
 done
 check "Tavrin.scr on the path" grep -qF "./usr/bin/Tavrin.scr -> ../lib/halvorine/Tavrin.scr" <<<"$contents"
@@ -43,7 +45,19 @@ check "it finds its data in its own folder" bash -c \
   "sqlite3 '$XDG_CONFIG_HOME/halvorine/registry.db' \"select cast(data as text) from registry_values where name='ImageFile0'\" | grep -qF '$root/usr/lib/halvorine/Tavrin Ardune1.jpg'"
 check "the xscreensaver description names the hack" grep -q '<screensaver name="halvorine"' "$root/usr/share/xscreensaver/config/halvorine.xml"
 check "the menu entry opens the settings" grep -qx 'Exec=Tavrin.scr /C' "$root/usr/share/applications/halvorine-settings.desktop"
-check "the manual page reads" bash -c "man -l '$root/usr/share/man/man6/Tavrin.scr.6' 2>/dev/null | grep -q XSCREENSAVER_WINDOW || grep -q XSCREENSAVER_WINDOW '$root/usr/share/man/man6/Tavrin.scr.6'"
+check "the manual page reads" bash -c "zcat '$root/usr/share/man/man6/Tavrin.scr.6.gz' | grep -q XSCREENSAVER_WINDOW"
+
+# Debian's own checks: lintian (errors and warnings; its informational and
+# pedantic remarks are ours to weigh), AppStream's validator for software
+# centres, the desktop entry's validator.
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1
+check "lintian reports no error or warning" test $? -eq 0
+grep -E '^[EW]: ' "$work/lintian.log" >&2
+check "the AppStream metadata validates" appstreamcli validate --no-net \
+  "$root/usr/share/metainfo/com.orrindale.halvorine.metainfo.xml"
+check "it names the menu entry it describes" grep -qF '<launchable type="desktop-id">halvorine-settings.desktop</launchable>' \
+  "$root/usr/share/metainfo/com.orrindale.halvorine.metainfo.xml"
+check "the desktop entry validates" desktop-file-validate "$root/usr/share/applications/halvorine-settings.desktop"
 # The importer makes a wide photo into panorama 2 of the installed program's settings.
 convert -size 400x100 gradient:blue-green "$work/strip.jpg"
 check "the installed importer makes a panorama" bash -c \

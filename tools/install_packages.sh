@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake ninja-build pkg-config dpkg-dev file
+  # the package's checks
+  lintian appstream desktop-file-utils
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
