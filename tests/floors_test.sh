@@ -10,8 +10,8 @@ source tests/checks.sh
 system_headers='^#include <(Q[A-Za-z]|qt|GL/|gst/|sqlite3|windows\.h|dshow|d3d8|objbase|shellapi|commctrl|X11/)'
 # Which quoted includes each floor may not have.
 above_logic='^#include "(app|platform/linux|platform/windows)/'
-above_shared='^#include "(app|platform/linux|platform/windows|startup|settings|settings_dialog|viewer|music)/'
-above_libraries='^#include "(app|platform|startup|settings|settings_dialog|viewer|music)/'
+above_shared='^#include "(app|platform/linux|platform/windows|startup|settings|settings_dialog|viewer|music|idle)/'
+above_libraries='^#include "(app|platform|startup|settings|settings_dialog|viewer|music|idle)/'
 
 includes() {  # includes PATTERN FOLDERS...: the matching include lines
   local pattern=$1
@@ -20,7 +20,7 @@ includes() {  # includes PATTERN FOLDERS...: the matching include lines
 }
 none() { ! includes "$@"; }
 
-logic=(startup settings settings_dialog viewer music)
+logic=(startup settings settings_dialog viewer music idle)
 # The shared floor but its two operating-system primitives (AddressSpace,
 # ThreadPriority), written for each system as the standard library's are.
 shared=(platform/Platform.h platform/Desktop.h platform/Files.h platform/MediaGraph.h platform/Registry.h
@@ -37,10 +37,10 @@ check "the number reader needs neither pictures nor meshes" \
 check "the pictures do not include the mesh reader" none '^#include "xfile/' pictures
 check "the mesh reader does not include the pictures" none '^#include "pictures/' xfile
 check "a system's services include nothing of the logic or the program" \
-  none '^#include "(app|startup|settings|settings_dialog|viewer|music)/' platform/linux platform/windows
+  none '^#include "(app|startup|settings|settings_dialog|viewer|music|idle)/' platform/linux platform/windows
 check "no global accessor or link-time seam is declared for the logic" \
   none '(TheDesktop|UserRegistry|SetUserRegistryForTesting|OpenWithDesktop|LINK_INTERFACE_MULTIPLICITY)' \
-  startup settings settings_dialog viewer music platform pictures xfile numbers app
+  startup settings settings_dialog viewer music idle platform pictures xfile numbers app
 check "no library is linked through a link-order property" \
   bash -c '! grep -rn "LINK_INTERFACE_MULTIPLICITY\|LINK_ONLY" --include=CMakeLists.txt .'
 finish

@@ -1,0 +1,181 @@
+// The idle program's decisions: its idle time, when it starts a run, and
+// its entry in xscreensaver's list (on the system's own defaults file and
+// on settings files as xscreensaver writes them).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "idle/IdleTime.h"
+#include "idle/IdleWatch.h"
+#include "idle/XScreenSaverPrograms.h"
+#include "support/StoreFixture.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(IdleTime, MinutesOrSecondsWithAnSuffix) {
+  struct Case {
+    const char* text;
+    std::optional<std::chrono::seconds> time;
+  } cases[] = {
+      {"10", 600s}, {"0", 0s}, {"20s", 20s}, {"20S", 20s}, {"1440", 86400s}, {"86400s", 86400s},
+      {"1441", std::nullopt}, {"86401s", std::nullopt}, {"", std::nullopt}, {"s", std::nullopt},
+      {"-5", std::nullopt}, {"+5", std::nullopt}, {"1.5", std::nullopt}, {" 5", std::nullopt},
+      {"5m", std::nullopt}, {"99999999999999999999", std::nullopt}, {"5 s", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseIdleTime(c.text), c.time) << '"' << c.text << '"';
+}
+
+class IdleSetting : public StoreFixture {};
+
+TEST_F(IdleSetting, DefaultsToTenMinutesAndRefusesWhatIsNoNumberOfMinutes) {
+  std::string error;
+  EXPECT_EQ(ReadIdleTime(*store_, &error), 600s);
+  CreateKeyAndWrite(kIdleMinutes, "3");
+  EXPECT_EQ(ReadIdleTime(*store_, &error), 180s);
+  CreateKeyAndWrite(kIdleMinutes, "0");
+  EXPECT_EQ(ReadIdleTime(*store_, &error), 0s);
+  for (const char* bad : {"30s", "ten", "-1"}) {
+    CreateKeyAndWrite(kIdleMinutes, bad);
+    error.clear();
+    EXPECT_EQ(ReadIdleTime(*store_, &error), std::nullopt) << bad;
+    EXPECT_NE(error.find(bad), std::string::npos) << error;
+  }
+}
+
+using Action = IdleWatch::Action;
+
+TEST(IdleWatch, StartsOnceAnIdleSpellAndNotWhileInhibited) {
+  IdleWatch watch;
+  EXPECT_EQ(watch.OnIdle(), Action::kStartRun);
+  watch.OnRunStarted();
+  EXPECT_EQ(watch.OnIdle(), Action::kNothing) << "a run is on already";
+  // The run ends without the user coming back (it failed, it was stopped):
+  // no new run until the user has been active and idle again.
+  watch.OnRunEnded();
+  EXPECT_EQ(watch.OnIdle(), Action::kNothing);
+  EXPECT_EQ(watch.OnInhibited(false), Action::kNothing);
+  watch.OnActive();
+  EXPECT_EQ(watch.OnIdle(), Action::kStartRun);
+  watch.OnRunStarted();
+  watch.OnActive();
+  watch.OnRunEnded();
+
+  // A player inhibits: idle does not start it; released while the user is
+  // still away, it starts then.
+  EXPECT_EQ(watch.OnInhibited(true), Action::kNothing);
+  EXPECT_EQ(watch.OnIdle(), Action::kNothing);
+  EXPECT_EQ(watch.OnInhibited(false), Action::kStartRun);
+  watch.OnRunStarted();
+  watch.OnActive();
+  watch.OnRunEnded();
+  // Released after the user came back: nothing until the next idle spell.
+  watch.OnInhibited(true);
+  watch.OnIdle();
+  watch.OnActive();
+  EXPECT_EQ(watch.OnInhibited(false), Action::kNothing);
+  EXPECT_EQ(watch.OnIdle(), Action::kStartRun);
+}
+
+const char kEntry[] = "GL: \"Halvorine\" halvorine /S";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The settings file as xscreensaver-settings writes it (6.06): tabs, a
+// backslash at each line's end, switched-off entries marked "-".
+const char kWrittenByXScreenSaver[] =
+    "# XScreenSaver Preferences File\n"
+    "# Written by xscreensaver-settings 6.06 for root on Sun Dec 13 21:00:00 2026.\n"
+    "# https://www.jwz.org/xscreensaver/\n"
+    "\n"
+    "timeout:\t0:10:00\n"
+    "mode:\t\trandom\n"
+    "selected:\t-1\n"
+    "\n"
+    "programs:\t\t\t\t\t\t\t\t      \\\n"
+    "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n"
+    "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n"
+    "  GL: \t\t\t\t\"Cubes\" cubestorm --root --wireframe\t    \\n\\\n"
+    "\t\t\t\tattraction --root\t\t\t    \\n\n"
+    "\n"
+    "\n"
+    "pointerHysteresis:\t10\n";
+
+TEST(XScreenSaverPrograms, ReadsTheListAsXScreenSaverWritesIt) {
+  auto entries = ProgramsOf(kWrittenByXScreenSaver);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 4u);
+  EXPECT_EQ((*entries)[0].command, "maze --root");
+  EXPECT_FALSE((*entries)[1].enabled);
+  EXPECT_EQ((*entries)[1].command, "superquadrics --root");
+  EXPECT_EQ((*entries)[2].command, "cubestorm --root --wireframe");
+  EXPECT_EQ((*entries)[3].command, "attraction --root");
+}
+
+TEST(XScreenSaverPrograms, AddsHalvorineFirstKeepingEveryOtherByteOnce) {
+  std::string text = kWrittenByXScreenSaver;
+  std::optional<std::string> added = WithProgramAdded(text, kEntry);
+  ASSERT_TRUE(added);
+  auto entries = ProgramsOf(*added);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), 5u);
+  EXPECT_EQ((*entries)[0].command, "halvorine /S");
+  EXPECT_TRUE((*entries)[0].enabled);
+  // Only inserted: removing the inserted run gives the file back.
+  std::size_t at = added->find("programs:") + 9;
+  std::size_t inserted = added->size() - text.size();
+  EXPECT_EQ(added->substr(0, at) + added->substr(at + inserted), text);
+  EXPECT_TRUE(added->ends_with("\n\npointerHysteresis:\t10\n"));
+  // Idempotent, and a switched-off or path-named entry is the user's choice.
+  EXPECT_FALSE(WithProgramAdded(*added, kEntry));
+  for (const char* existing : {"- GL: \"Halvorine\" halvorine /S", "GL: /usr/lib/halvorine/Tavrin.scr /S",
+                               "'/opt/my apps/Tavrin.scr' /S"}) {
+    std::string with = "programs: " + std::string(existing) + " \\n\n";
+    EXPECT_FALSE(WithProgramAdded(with, kEntry)) << existing;
+  }
+}
+
+TEST(XScreenSaverPrograms, MakesAListWhereThereIsNone) {
+  struct Case {
+    const char* text;
+    std::size_t entries;
+  } cases[] = {{"", 1}, {"timeout:\t0:05:00", 1}, {"programs:\n", 1}, {"programs: maze --root \\n\n", 2}};
+  for (const Case& c : cases) {
+    std::optional<std::string> added = WithProgramAdded(c.text, kEntry);
+    ASSERT_TRUE(added) << c.text;
+    auto entries = ProgramsOf(*added);
+    ASSERT_TRUE(entries) << *added;
+    EXPECT_EQ(entries->size(), c.entries) << *added;
+    EXPECT_EQ(entries->front().command, "halvorine /S") << *added;
+  }
+}
+
+// The system's defaults as Debian's xscreensaver installs them.
+TEST(XScreenSaverPrograms, StartsFromTheSystemDefaults) {
+  std::string defaults = ReadAll("/etc/X11/app-defaults/XScreenSaver");
+  ASSERT_FALSE(defaults.empty()) << "xscreensaver's defaults are not installed";
+  auto system_list = ProgramsOf(defaults, "*programs:");
+  ASSERT_TRUE(system_list);
+  ASSERT_GT(system_list->size(), 100u);
+  std::string settings = SettingsFromSystemDefaults(defaults, kEntry);
+  auto entries = ProgramsOf(settings);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(entries->size(), system_list->size() + 1);
+  EXPECT_EQ(entries->front().command, "halvorine /S");
+  for (std::size_t i = 0; i < system_list->size(); ++i) {
+    EXPECT_EQ((*entries)[i + 1].command, (*system_list)[i].command);
+    EXPECT_EQ((*entries)[i + 1].enabled, (*system_list)[i].enabled);
+  }
+  EXPECT_EQ(settings.find("*wine"), std::string::npos) << "only the list is taken";
+}
+
+}  // namespace
+}  // namespace halvorine::test
