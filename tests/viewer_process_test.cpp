@@ -366,7 +366,9 @@ TEST_F(ViewerProcess, GoesOnWithoutMusicWhenTheSoundServerGoes) {
   std::string socket = dir / "native";
   Process server({"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
                   "-L", "module-null-sink sink_name=doomed norewinds=1",
-                  "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"});
+                  "-L", "module-native-protocol-unix socket=" + socket + " auth-anonymous=1"},
+                 // Off any session bus, where the test's shared server holds the daemon's name.
+                 {"DBUS_SESSION_BUS_ADDRESS=disabled:", "DISPLAY="});
   ASSERT_TRUE(WaitFor([&] { return ::access(socket.c_str(), F_OK) == 0; }, 10s)) << "no private sound server";
   std::string shared = std::getenv("PULSE_SERVER") ? std::getenv("PULSE_SERVER") : "";
   ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);

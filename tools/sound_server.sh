@@ -8,7 +8,9 @@ start_sound_server() {
   export PULSE_SERVER=unix:$HALVORINE_PULSE_DIR/native
   export HALVORINE_TEST_SINK
   # norewinds: without it the sink's position stalls for a while at start.
-  pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit=no \
+  # Kept off any session bus (a desktop's, or one a bus library starts for the
+  # display): a second daemon on a bus cannot take its name there and quits.
+  DBUS_SESSION_BUS_ADDRESS=disabled: DISPLAY= pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disallow-exit=no \
     -L "module-null-sink sink_name=$HALVORINE_TEST_SINK norewinds=1 format=s16le rate=44100 channels=2" \
     -L "module-native-protocol-unix socket=$HALVORINE_PULSE_DIR/native auth-anonymous=1" \
     </dev/null >"$HALVORINE_PULSE_DIR/log" 2>&1 &
