@@ -8,6 +8,7 @@
 
 #include "idle/IdleTime.h"
 #include "idle/IdleWatch.h"
+#include "idle/Inhibitors.h"
 #include "idle/XScreenSaverPrograms.h"
 #include "support/StoreFixture.h"
 
@@ -78,6 +79,30 @@ TEST(IdleWatch, StartsOnceAnIdleSpellAndNotWhileInhibited) {
   watch.OnActive();
   EXPECT_EQ(watch.OnInhibited(false), Action::kNothing);
   EXPECT_EQ(watch.OnIdle(), Action::kStartRun);
+}
+
+TEST(Inhibitors, OnlyTheHolderReleasesAndLeavingReleasesAll) {
+  Inhibitors inhibitors;
+  auto video = inhibitors.Add(":1.7", "mpv", "Playing video");
+  auto slides = inhibitors.Add(":1.9", "impress", "Presenting");
+  auto second = inhibitors.Add(":1.7", "mpv", "Playing video");
+  ASSERT_TRUE(video && slides && second);
+  EXPECT_NE(*video, 0u);
+  EXPECT_NE(*video, *second);
+  EXPECT_FALSE(inhibitors.Remove(":1.9", *video)) << "another client's cookie";
+  EXPECT_FALSE(inhibitors.Remove(":1.7", 12345));
+  EXPECT_TRUE(inhibitors.Remove(":1.7", *video));
+  EXPECT_FALSE(inhibitors.Remove(":1.7", *video)) << "released twice";
+  EXPECT_EQ(inhibitors.RemoveOwner(":1.7"), 1u);
+  EXPECT_TRUE(inhibitors.Any());
+  EXPECT_TRUE(inhibitors.Remove(":1.9", *slides));
+  EXPECT_FALSE(inhibitors.Any());
+
+  // A client asking without end is refused, and the others keep working.
+  for (std::size_t i = 0; i < Inhibitors::kMostInhibitions; ++i) ASSERT_TRUE(inhibitors.Add(":1.66", "flood", ""));
+  EXPECT_FALSE(inhibitors.Add(":1.7", "mpv", "Playing video"));
+  EXPECT_EQ(inhibitors.RemoveOwner(":1.66"), Inhibitors::kMostInhibitions);
+  EXPECT_TRUE(inhibitors.Add(":1.7", "mpv", "Playing video"));
 }
 
 const char kEntry[] = "GL: \"Halvorine\" halvorine /S";

@@ -1,0 +1,110 @@
+#include "app/linux/idle/IdleDaemon.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <cstdio>
+#include <cstdlib>
+
+namespace halvorine {
+
+using Event = platform::X11IdleMonitor::Event;
+
+IdleDaemon::IdleDaemon(std::string program, std::chrono::seconds limit)
+    : program_(std::move(program)), limit_(limit) {}
+
+IdleDaemon::~IdleDaemon() {
+  // A run going on when the watch ends (the service is stopped) is asked to
+  // end in order, which gives the X server's screen-saver timer back.
+  if (run_ && run_->state() != QProcess::NotRunning) {
+    run_->terminate();
+    run_->waitForFinished(5000);
+  }
+}
+
+std::optional<int> IdleDaemon::Start() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (wayland && *wayland) {
+    // An X display there is Xwayland, which sees only its own clients' input.
+    std::fprintf(stderr,
+                 "halvorine-idle: this is a Wayland session (WAYLAND_DISPLAY=%s); its idle time is not watched by "
+                 "this version.\n",
+                 wayland);
+    return 1;
+  }
+  std::string error;
+  monitor_ = platform::X11IdleMonitor::Open(limit_, &error);
+  if (!monitor_) {
+    std::fprintf(stderr, "halvorine-idle: no idle time to watch: %s.\n", error.c_str());
+    return 1;
+  }
+  if (monitor_->XScreenSaverRuns()) {
+    std::fprintf(stderr,
+                 "halvorine-idle: xscreensaver runs on this display and hosts Halvorine (halvorine-idle "
+                 "--add-to-xscreensaver puts it in xscreensaver's list); nothing to start here.\n");
+    return 0;
+  }
+
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (bus.isConnected() && bus.interface()) {
+    if (bus.interface()->isServiceRegistered("org.freedesktop.ScreenSaver")) {
+      std::fprintf(stderr, "halvorine-idle: the session has its own screen-saver service; inhibitions are its own.\n");
+    } else {
+      service_ = platform::ScreenSaverService::Offer(bus, [this](bool inhibited) {
+        std::fprintf(stderr, "halvorine-idle: %s\n", inhibited ? "inhibited" : "no longer inhibited");
+        Apply(watch_.OnInhibited(inhibited));
+      });
+      if (service_) std::fprintf(stderr, "halvorine-idle: offering org.freedesktop.ScreenSaver on the session bus.\n");
+    }
+  }
+
+  notifier_ = std::make_unique<QSocketNotifier>(monitor_->ConnectionFd(), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { OnIdleEvents(); });
+  std::fprintf(stderr, "halvorine-idle: starting %s /S after %lld s idle (X11 IDLETIME).\n", program_.c_str(),
+               static_cast<long long>(limit_.count()));
+  if (monitor_->IdleNow()) Apply(watch_.OnIdle());
+  OnIdleEvents();
+  return std::nullopt;
+}
+
+void IdleDaemon::OnIdleEvents() {
+  for (Event event : monitor_->TakeEvents()) {
+    if (event == Event::kIdle) {
+      idle_since_ = std::chrono::steady_clock::now();
+      Apply(watch_.OnIdle());
+    } else {
+      Apply(watch_.OnActive());
+    }
+  }
+}
+
+void IdleDaemon::Apply(IdleWatch::Action action) {
+  if (action == IdleWatch::Action::kStartRun) {
+    StartRun();
+  } else if (watch_.Idle() && watch_.Inhibited() && !watch_.Running()) {
+    std::fprintf(stderr, "halvorine-idle: idle for %lld s, but inhibited: not starting the screen saver.\n",
+                 static_cast<long long>(limit_.count()));
+  }
+}
+
+void IdleDaemon::StartRun() {
+  watch_.OnRunStarted();
+  run_ = std::make_unique<QProcess>();
+  run_->setProcessChannelMode(QProcess::ForwardedChannels);
+  QProcess* run = run_.get();
+  QObject::connect(run, &QProcess::finished, run, [this](int exit_code, QProcess::ExitStatus status) {
+    std::fprintf(stderr, "halvorine-idle: the screen saver ended (%s %d); waiting for the next idle spell.\n",
+                 status == QProcess::NormalExit ? "exit code" : "signal", exit_code);
+    Apply(watch_.OnRunEnded());
+  });
+  QObject::connect(run, &QProcess::errorOccurred, run, [this, run](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    std::fprintf(stderr, "halvorine-idle: cannot start %s: %s\n", program_.c_str(), qPrintable(run->errorString()));
+    Apply(watch_.OnRunEnded());
+  });
+  std::fprintf(stderr, "halvorine-idle: idle for %lld s: starting the screen saver.\n",
+               static_cast<long long>(limit_.count()));
+  run->start(QString::fromStdString(program_), {"/S"});
+}
+
+}  // namespace halvorine

@@ -1,0 +1,41 @@
+#pragma once
+// halvorine-idle's watch: the session's idle time and inhibitions in, the
+// screen saver's full-screen run out. Sleeps on the X connection and the
+// session bus; never polls.
+#include <QProcess>
+#include <QSocketNotifier>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "idle/IdleWatch.h"
+#include "platform/linux/idle/ScreenSaverService.h"
+#include "platform/linux/idle/X11IdleMonitor.h"
+
+namespace halvorine {
+
+class IdleDaemon {
+ public:
+  // `program`: the screen saver to start with /S.
+  IdleDaemon(std::string program, std::chrono::seconds limit);
+  ~IdleDaemon();
+  // Sets up the watch on this session; the exit code when there is nothing
+  // to watch (or nothing to do: xscreensaver hosts Halvorine).
+  std::optional<int> Start();
+
+ private:
+  void Apply(IdleWatch::Action action);
+  void OnIdleEvents();
+  void StartRun();
+
+  std::string program_;
+  std::chrono::seconds limit_;
+  IdleWatch watch_;
+  std::unique_ptr<platform::X11IdleMonitor> monitor_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<platform::ScreenSaverService> service_;
+  std::unique_ptr<QProcess> run_;
+  std::chrono::steady_clock::time_point idle_since_;
+};
+
+}  // namespace halvorine

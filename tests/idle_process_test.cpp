@@ -1,0 +1,196 @@
+// halvorine-idle as a real process on an X11 session with a session bus of
+// its own: the user's idle time (the X server's, driven here by xdotool)
+// starts the screen saver, input before that does not, a video player's
+// inhibition (through the screen-saver service halvorine-idle offers on a
+// session that has none) holds it back until released or until the player
+// leaves the bus.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "support/Process.h"
+#include "support/StoreFixture.h"
+#include "support/TempDir.h"
+#include "support/Viewing.h"
+#include "support/X11.h"
+
+namespace halvorine::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char kService[] = "org.freedesktop.ScreenSaver";
+
+class IdleProcess : public StoreFixture {
+ protected:
+  void SetUp() override {
+    StoreFixture::SetUp();
+    static int argc = 1;
+    static char name[] = "idle_process_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    // A session bus of the test's own.
+    bus_address_ = "unix:path=" + (bus_dir_ / "bus");
+    bus_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                              "--address=" + bus_address_});
+    ASSERT_TRUE(WaitFor([&] { return ::access((bus_dir_ / "bus").c_str(), F_OK) == 0; }, 10s)) << "no session bus";
+    Capture("xdotool mousemove 10 10");
+  }
+  void TearDown() override {
+    idle_.reset();
+    for (unsigned long window : x_.FindWindows("Loading Halvorine...")) PressKey(window, "Escape");
+    WaitFor([&] { return x_.FindWindows("Loading Halvorine...").empty(); }, 10s);
+    bus_.reset();
+  }
+
+  std::string ProgramFolder() const {
+    std::string path = ProgramPath();
+    return path.substr(0, path.rfind('/'));
+  }
+  // halvorine-idle with what it says on standard error kept.
+  void StartIdle(const std::string& after) {
+    idle_ = std::make_unique<Process>(
+        std::vector<std::string>{"/bin/sh", "-c",
+                                 "exec '" + ProgramFolder() + "/halvorine-idle' --after " + after + " 2>'" + log_ + "'"},
+        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus_address_});
+  }
+  std::string Said() {
+    std::ifstream in(log_);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  bool AwaitSaid(const std::string& words, std::chrono::milliseconds timeout = 10s) {
+    return WaitFor([&] { return Said().find(words) != std::string::npos; }, timeout);
+  }
+  int Times(const std::string& words) {
+    std::string said = Said();
+    int times = 0;
+    for (std::size_t at = said.find(words); at != std::string::npos; at = said.find(words, at + 1)) ++times;
+    return times;
+  }
+  unsigned long AwaitRun(std::chrono::milliseconds timeout) {
+    unsigned long found = 0;
+    WaitFor([&] {
+      auto windows = x_.FindWindows("Loading Halvorine...");
+      if (!windows.empty()) found = windows.front();
+      return found != 0;
+    }, timeout);
+    return found;
+  }
+  bool Running() { return !x_.FindWindows("Loading Halvorine...").empty(); }
+  void EndRun(unsigned long window) {
+    PressKey(window, "Escape");
+    ASSERT_TRUE(WaitFor([&] { return !Running(); }, 10s)) << "a key did not end the run";
+  }
+  // Input for `how_long`, a movement every 300 ms (well inside the idle
+  // time); when the last one was made.
+  Clock::time_point KeepBusy(std::chrono::milliseconds how_long) {
+    auto until = Clock::now() + how_long;
+    Clock::time_point last;
+    for (int step = 0; Clock::now() < until; ++step) {
+      std::this_thread::sleep_for(300ms);
+      Capture("xdotool mousemove " + std::to_string(20 + step % 2 * 30) + " 40");
+      last = Clock::now();
+      EXPECT_FALSE(Running()) << "started while the user was active";
+    }
+    return last;
+  }
+  // A client of the test's bus: a video player, say.
+  QDBusConnection Client(const std::string& name) {
+    return QDBusConnection::connectToBus(QString::fromStdString(bus_address_), QString::fromStdString(name));
+  }
+  static QDBusMessage Call(QDBusConnection& client, const QString& method, const QList<QVariant>& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, "/org/freedesktop/ScreenSaver", kService, method);
+    call.setArguments(args);
+    return client.call(call, QDBus::Block, 5000);
+  }
+
+  X11Display x_;
+  TempDir bus_dir_;
+  std::string bus_address_;
+  std::string log_ = bus_dir_ / "idle.log";
+  std::unique_ptr<Process> bus_;
+  std::unique_ptr<Process> idle_;
+};
+
+TEST_F(IdleProcess, StartsAfterTheIdleTimeNotBeforeAndAgainForTheNextIdleSpell) {
+  StartIdle("4s");
+  ASSERT_TRUE(AwaitSaid("offering org.freedesktop.ScreenSaver")) << Said();
+  auto last_input = KeepBusy(6s);
+  unsigned long run = AwaitRun(20s);
+  ASSERT_NE(run, 0u) << "idle for the set time did not start the screen saver\n" << Said();
+  EXPECT_GE(Clock::now() - last_input, 4000ms) << "started before the idle time";
+  ExpectPanorama(WaitForPanorama(x_, 30s));
+  EndRun(run);
+  EXPECT_TRUE(AwaitSaid("the screen saver ended (exit code 0)")) << Said();
+
+  // The key that ended the run was input: a new spell of idleness starts it again.
+  last_input = Clock::now();
+  run = AwaitRun(20s);
+  ASSERT_NE(run, 0u) << "no second run\n" << Said();
+  EXPECT_GE(Clock::now() - last_input, 3500ms);
+  EndRun(run);
+}
+
+TEST_F(IdleProcess, AnInhibitionHoldsItBackUntilReleasedOnlyByItsHolder) {
+  StartIdle("3s");
+  ASSERT_TRUE(AwaitSaid("offering org.freedesktop.ScreenSaver")) << Said();
+  std::optional<QDBusConnection> player = Client("player");
+  QDBusMessage reply = Call(*player, "Inhibit", {QString("Test Player"), QString("Playing a video")});
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+  uint cookie = reply.arguments().value(0).toUInt();
+  ASSERT_TRUE(AwaitSaid("halvorine-idle: inhibited"));
+
+  // Idle for longer than the idle time: it says so and starts nothing.
+  ASSERT_TRUE(AwaitSaid("but inhibited", 20s)) << Said();
+  EXPECT_FALSE(Running());
+  // Another client cannot release the player's inhibition.
+  {
+    QDBusConnection other = Client("other");
+    EXPECT_EQ(Call(other, "UnInhibit", {cookie}).type(), QDBusMessage::ErrorMessage);
+  }
+  QDBusConnection::disconnectFromBus("other");
+  EXPECT_FALSE(Running());
+  // Released by the player while the user is still away: it starts now.
+  EXPECT_EQ(Call(*player, "UnInhibit", {cookie}).type(), QDBusMessage::ReplyMessage);
+  unsigned long run = AwaitRun(10s);
+  ASSERT_NE(run, 0u) << Said();
+  EndRun(run);
+
+  // A player that leaves the bus without releasing (it crashed) releases all it held.
+  reply = Call(*player, "Inhibit", {QString("Test Player"), QString("Playing a video")});
+  ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+  ASSERT_TRUE(WaitFor([&] { return Times("Test Player") == 2; }, 10s)) << Said();
+  player.reset();  // the last reference: the connection closes
+  QDBusConnection::disconnectFromBus("player");
+  EXPECT_TRUE(AwaitSaid("left the bus: its inhibitions are released")) << Said();
+}
+
+TEST_F(IdleProcess, TellsWhatIsWrongWithItsArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+  } cases[] = {{{"--after", "5x"}, 2}, {{"--after"}, 2}, {{"--frobnicate"}, 2}, {{"--after", "0"}, 0}, {{"--help"}, 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> argv{ProgramFolder() + "/halvorine-idle"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Process process(argv);
+    auto ended = process.Wait(10s);
+    ASSERT_TRUE(ended) << argv[1];
+    EXPECT_EQ(ended->exit_code, c.exit_code) << argv[1];
+  }
+  EXPECT_FALSE(Running());
+}
+
+}  // namespace
+}  // namespace halvorine::test
