@@ -50,7 +50,7 @@ std::optional<int> IdleDaemon::Start() {
     if (bus.interface()->isServiceRegistered("org.freedesktop.ScreenSaver")) {
       std::fprintf(stderr, "halvorine-idle: the session has its own screen-saver service; inhibitions are its own.\n");
     } else {
-      service_ = platform::ScreenSaverService::Offer(bus, [this](bool inhibited) {
+      service_ = ScreenSaverService::Offer(bus, [this](bool inhibited) {
         std::fprintf(stderr, "halvorine-idle: %s\n", inhibited ? "inhibited" : "no longer inhibited");
         Apply(watch_.OnInhibited(inhibited));
       });

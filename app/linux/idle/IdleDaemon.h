@@ -9,7 +9,7 @@
 #include <string>
 
 #include "idle/IdleWatch.h"
-#include "platform/linux/idle/ScreenSaverService.h"
+#include "app/linux/idle/ScreenSaverService.h"
 #include "platform/linux/idle/X11IdleMonitor.h"
 
 namespace halvorine {
@@ -33,7 +33,7 @@ class IdleDaemon {
   IdleWatch watch_;
   std::unique_ptr<platform::X11IdleMonitor> monitor_;
   std::unique_ptr<QSocketNotifier> notifier_;
-  std::unique_ptr<platform::ScreenSaverService> service_;
+  std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<QProcess> run_;
   std::chrono::steady_clock::time_point idle_since_;
 };

@@ -12,7 +12,7 @@
 
 #include "idle/Inhibitors.h"
 
-namespace halvorine::platform {
+namespace halvorine {
 
 class ScreenSaverService : public QDBusVirtualObject {
  public:
@@ -38,4 +38,4 @@ class ScreenSaverService : public QDBusVirtualObject {
   Inhibitors inhibitors_;
 };
 
-}  // namespace halvorine::platform
+}  // namespace halvorine

@@ -1,10 +1,10 @@
-#include "platform/linux/idle/ScreenSaverService.h"
+#include "app/linux/idle/ScreenSaverService.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <cstdio>
 
-namespace halvorine::platform {
+namespace halvorine {
 namespace {
 
 const char kService[] = "org.freedesktop.ScreenSaver";
@@ -108,4 +108,4 @@ bool ScreenSaverService::handleMessage(const QDBusMessage& message, const QDBusC
   return true;
 }
 
-}  // namespace halvorine::platform
+}  // namespace halvorine
