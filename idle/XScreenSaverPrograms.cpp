@@ -100,6 +100,14 @@ std::optional<std::string> WithProgramAdded(std::string_view text, std::string_v
     return result + "programs:" + added + "\n";
   }
   std::string result(text);
+  // The list's usual form, "programs:" alone on its line before a
+  // backslash: the entry goes on a line of its own below, as the others are.
+  std::size_t line_end = text.find('\n', *start);
+  std::string_view rest = text.substr(*start, line_end == std::string_view::npos ? 0 : line_end - *start);
+  if (!rest.empty() && rest.back() == '\\' && Trimmed(rest.substr(0, rest.size() - 1)).empty()) {
+    result.insert(line_end + 1, "\t\t\t\t" + std::string(entry) + "\t\t\\n\\\n");
+    return result;
+  }
   result.insert(*start, added);
   return result;
 }

@@ -155,8 +155,11 @@ TEST(XScreenSaverPrograms, AddsHalvorineFirstKeepingEveryOtherByteOnce) {
   EXPECT_EQ((*entries)[0].command, "halvorine /S");
   EXPECT_TRUE((*entries)[0].enabled);
   // Only inserted: removing the inserted run gives the file back.
-  std::size_t at = added->find("programs:") + 9;
+  std::size_t at = 0;
+  while (at < text.size() && (*added)[at] == text[at]) ++at;
   std::size_t inserted = added->size() - text.size();
+  EXPECT_NE(added->find("\\\n\t\t\t\tGL: \"Halvorine\" halvorine /S\t\t\\n\\\n\t\t\t\tmaze"), std::string::npos)
+      << "a line of its own, first:\n" << *added;
   EXPECT_EQ(added->substr(0, at) + added->substr(at + inserted), text);
   EXPECT_TRUE(added->ends_with("\n\npointerHysteresis:\t10\n"));
   // Idempotent, and a switched-off or path-named entry is the user's choice.

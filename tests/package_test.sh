@@ -25,10 +25,14 @@ for path in ./usr/lib/halvorine/Tavrin.scr ./usr/lib/halvorine/Cylinder.x ./usr/
   ./usr/share/applications/halvorine-settings.desktop ./usr/share/icons/hicolor/48x48/apps/halvorine.png \
   ./usr/share/man/man6/Tavrin.scr.6.gz ./usr/lib/halvorine/halvorine-import ./usr/share/man/man1/halvorine-import.1.gz \
   ./usr/share/doc/halvorine/copyright ./usr/share/doc/halvorine/changelog.gz \
+  ./usr/lib/halvorine/halvorine-idle ./usr/share/man/man1/halvorine-idle.1.gz ./usr/lib/systemd/user/halvorine-idle.service \
+  ./usr/share/halvorine/halvorine-idle.desktop \
   ./usr/share/metainfo/com.orrindale.halvorine.metainfo.xml; do
   check "contains $path" grep -qF "$path" <<<"$contents"
 done
 check "Tavrin.scr on the path" grep -qF "./usr/bin/Tavrin.scr -> ../lib/halvorine/Tavrin.scr" <<<"$contents"
+check "halvorine-idle on the path" grep -qF "./usr/bin/halvorine-idle -> ../lib/halvorine/halvorine-idle" <<<"$contents"
+check "nothing starts the idle watch for every user" bash -c "! grep -q 'etc/xdg/autostart' <<<\"\$0\"" "$contents"
 check "halvorine-import on the path" grep -qF "./usr/bin/halvorine-import -> ../lib/halvorine/halvorine-import" <<<"$contents"
 check "the xscreensaver hack" grep -qF "./usr/libexec/xscreensaver/halvorine -> ../../lib/halvorine/Tavrin.scr" <<<"$contents"
 check "no build paths or tests inside" bash -c "! grep -qE 'tests/|/work/|build' <<<\"\$0\"" "$contents"
@@ -57,7 +61,11 @@ check "the AppStream metadata validates" appstreamcli validate --no-net \
   "$root/usr/share/metainfo/com.orrindale.halvorine.metainfo.xml"
 check "it names the menu entry it describes" grep -qF '<launchable type="desktop-id">halvorine-settings.desktop</launchable>' \
   "$root/usr/share/metainfo/com.orrindale.halvorine.metainfo.xml"
-check "the desktop entry validates" desktop-file-validate "$root/usr/share/applications/halvorine-settings.desktop"
+check "the desktop entries validate" desktop-file-validate "$root/usr/share/applications/halvorine-settings.desktop" \
+  "$root/usr/share/halvorine/halvorine-idle.desktop"
+check "the user service starts the installed idle watch" grep -qx 'ExecStart=/usr/bin/halvorine-idle' \
+  "$root/usr/lib/systemd/user/halvorine-idle.service"
+check "the installed idle watch answers" "$root/usr/bin/halvorine-idle" --help
 # The importer makes a wide photo into panorama 2 of the installed program's settings.
 convert -size 400x100 gradient:blue-green "$work/strip.jpg"
 check "the installed importer makes a panorama" bash -c \

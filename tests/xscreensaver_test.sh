@@ -21,15 +21,36 @@ trap cleanup EXIT
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 chmod -R a+rX "$work/usr"
 mkdir -p "$work/home"
-cat >"$work/home/.xscreensaver" <<EOT
-mode: one
-selected: 0
+chown -R nobody:nogroup "$work/home"
+# Halvorine put into xscreensaver's list by its own command: with no settings
+# file, one is made from the system's list, Halvorine first.
+check "halvorine-idle --add-to-xscreensaver makes the settings file" as_user "$work/usr/bin/halvorine-idle" --add-to-xscreensaver
+first_entry=$(grep -m1 -F '"Halvorine"' "$work/home/.xscreensaver" || true)
+check "Halvorine is the list's first entry, by the installed program's path" \
+  grep -qF "GL: \"Halvorine\" $work/usr/lib/halvorine/Tavrin.scr /S" <<<"$first_entry"
+check "the system's hacks follow it" grep -qE '^[- ]*(GL: )?[[:space:]]*maze --root' "$work/home/.xscreensaver"
+cp "$work/home/.xscreensaver" "$work/made"
+check "a second time changes nothing" as_user "$work/usr/bin/halvorine-idle" --add-to-xscreensaver
+check "the file is as it was" cmp "$work/made" "$work/home/.xscreensaver"
+# A settings file kept elsewhere and linked: the linked file is changed, the
+# link stays, the file as it was is kept.
+mkdir -p "$work/linked/dotfiles"
+printf 'timeout:\t0:05:00\nprograms:\t\t\\\n\t\t\t\tmaze --root\t\\n\n' >"$work/linked/dotfiles/xscreensaver"
+cp "$work/linked/dotfiles/xscreensaver" "$work/linked-before"
+ln -s dotfiles/xscreensaver "$work/linked/.xscreensaver"
+HOME="$work/linked" "$work/usr/bin/halvorine-idle" --add-to-xscreensaver >/dev/null
+check "a linked settings file stays a link" test -L "$work/linked/.xscreensaver"
+check "the file it names has Halvorine" grep -qF '"Halvorine"' "$work/linked/dotfiles/xscreensaver"
+check "and the file as it was is kept" cmp "$work/linked-before" "$work/linked/dotfiles/xscreensaver.before-halvorine"
+
+# The rest of the test's settings (later lines win over the defaults').
+cat >>"$work/home/.xscreensaver" <<EOT
+mode: random
 timeout: 1:00:00
 lock: False
 splash: False
 fade: False
 unfade: False
-programs: GL: "Halvorine" $work/usr/bin/Tavrin.scr /S \n
 EOT
 chown -R nobody:nogroup "$work/home"
 
@@ -41,13 +62,17 @@ as_user xscreensaver -no-splash >"$work/daemon.log" 2>&1 &
 for _ in $(seq 50); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.2; done
 check "the daemon runs as an unprivileged user" as_user xscreensaver-command -version
 before=$(screen_colours)
-as_user xscreensaver-command -activate >/dev/null 2>&1
+# Where xscreensaver runs, the idle watch starts nothing and says why.
+idle_said=$(as_user "$work/usr/bin/halvorine-idle" --after 1s 2>&1)
+check "halvorine-idle leaves the display to xscreensaver" grep -q "xscreensaver runs on this display" <<<"$idle_said"
+# The first hack of the list: Halvorine.
+as_user xscreensaver-command -select 1 >/dev/null 2>&1
 started=no
 for _ in $(seq 100); do
   if pgrep -u nobody -f "$work/usr/bin/Tavrin.scr" >/dev/null || pgrep -u nobody -f "lib/halvorine/Tavrin.scr" >/dev/null; then started=yes; break; fi
   sleep 0.2
 done
-check "activating starts Halvorine" test "$started" = yes
+check "selecting the list's first hack starts Halvorine" test "$started" = yes
 shown=0
 for _ in $(seq 60); do
   shown=$(screen_colours)

@@ -82,10 +82,12 @@ int AddToXScreenSaver(const std::string& home, const std::string& program_folder
   // A settings file kept elsewhere and linked (a dotfiles folder): the
   // file it names is changed, the link stays.
   std::error_code ec;
-  if (fs::is_symlink(settings, ec)) settings = fs::canonical(settings, ec);
-  if (ec) {
-    err << "halvorine-idle: ~/.xscreensaver links to nothing: " << ec.message() << "\n";
-    return 1;
+  if (fs::is_symlink(fs::symlink_status(settings, ec))) {
+    settings = fs::canonical(settings, ec);
+    if (ec) {
+      err << "halvorine-idle: ~/.xscreensaver links to nothing: " << ec.message() << "\n";
+      return 1;
+    }
   }
   std::string entry = EntryFor(program_folder);
   std::string error;

@@ -1,6 +1,10 @@
 // halvorine-idle: starts the screen saver when the user is idle (see
 // IdleDaemon), or puts it into xscreensaver's list.
 #include <QCoreApplication>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,6 +15,26 @@
 #include "idle/IdleTime.h"
 #include "platform/linux/desktop/LinuxFiles.h"
 #include "platform/linux/store/SqliteRegistry.h"
+
+namespace {
+
+// One watch a display: started both by the session's service manager and
+// by its autostart, the second would start a second screen saver. The lock
+// goes with the process.
+bool FirstOnThisDisplay() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* display = std::getenv("DISPLAY");
+  std::string folder = runtime && runtime[0] == '/' ? runtime : "/tmp";
+  std::string name = display ? display : "";
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::string path = folder + "/halvorine-idle-" + std::to_string(::getuid()) + "-" + name + ".lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return true;  // no place for a lock: do not keep the user from their screen saver
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // the descriptor stays open while the process runs
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace halvorine;
@@ -47,6 +71,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (!FirstOnThisDisplay()) {
+    std::fprintf(stderr, "halvorine-idle: already watching this display; nothing more to do.\n");
+    return 0;
+  }
   QCoreApplication application(argc, argv);
   IdleDaemon daemon(files.ProgramFolder() + "/Tavrin.scr", limit);
   if (std::optional<int> ended = daemon.Start()) return *ended;
