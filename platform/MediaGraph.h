@@ -44,6 +44,9 @@ class MediaPlayer {
   virtual ~MediaPlayer() = default;
   // A new, empty graph; nullptr when the player cannot be created.
   virtual std::shared_ptr<MediaGraph> CreateMediaGraph() = 0;
+  // Whether a sound output can be opened now (a sound server or device).
+  // Without one, graphs still play, unheard.
+  virtual bool SoundOutputAvailable() = 0;
 };
 
 }  // namespace halvorine::platform

@@ -75,6 +75,19 @@ void SettingsForm::Form_Unload(int focused_box) {
   if (focused_box == kMusicBox) txtMP3FileName_LostFocus();
 }
 
+std::string SettingsForm::SoundProblem() {
+  if (ReadSettingText(platform_.Store(), kMP3File).empty() || platform_.Media().SoundOutputAvailable()) return {};
+  return "No sound output can be opened, so the music will not be heard: no sound server (such as PipeWire or "
+         "PulseAudio) answers and no sound device can be used. The panoramas run without music until there is one.";
+}
+
+std::string SettingsForm::ProblemsOnOpening() {
+  std::string problems = StoreProblems();
+  std::string sound = SoundProblem();
+  if (!sound.empty()) problems += (problems.empty() ? "" : "\n\n") + sound;
+  return problems;
+}
+
 std::string SettingsForm::StoreProblems() {
   std::string problems;
   for (const std::string& problem : platform_.Store().Problems())

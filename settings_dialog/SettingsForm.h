@@ -65,8 +65,13 @@ class SettingsForm {
   void Form_Unload(int focused_box);
 
   // What went wrong with the settings store, in words for the user (empty
-  // when nothing did): shown once the dialog is up.
+  // when nothing did).
   std::string StoreProblems();
+  // When music is chosen but no sound output can be opened: why it will
+  // not be heard (empty otherwise).
+  std::string SoundProblem();
+  // Both, shown once the dialog is up.
+  std::string ProblemsOnOpening();
 
  private:
   // The shared double-click rule of the picture and music boxes.

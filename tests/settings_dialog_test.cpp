@@ -209,7 +209,7 @@ TEST_F(SettingsDialog, ShowsTheStoresProblemsOnce) {
   UseFreshStore(dir);
   std::vector<std::string> shown;
   dialog_.reset(new frmSettings(system_));
-  dialog_->show_store_problems = [&](const std::string& text) { shown.push_back(text); };
+  dialog_->show_opening_problems = [&](const std::string& text) { shown.push_back(text); };
   dialog_->show();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   ASSERT_EQ(shown.size(), 1u);
@@ -219,8 +219,39 @@ TEST_F(SettingsDialog, ShowsTheStoresProblemsOnce) {
   UseFreshStore(healthy);
   shown.clear();
   dialog_.reset(new frmSettings(system_));
-  dialog_->show_store_problems = [&](const std::string& text) { shown.push_back(text); };
+  dialog_->show_opening_problems = [&](const std::string& text) { shown.push_back(text); };
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(shown.empty());
+}
+
+// The test's environment leaves the sound server as the only output (no
+// sound device counts): pointed nowhere, nothing can be heard.
+TEST_F(SettingsDialog, SaysWhenChosenMusicCannotBeHeard) {
+  const char* server = std::getenv("PULSE_SERVER");
+  ASSERT_TRUE(server) << "the tests' sound server is not set up";
+  const std::string test_server = server;
+  std::vector<std::string> shown;
+  auto open = [&] {
+    shown.clear();
+    dialog_.reset(new frmSettings(system_));
+    dialog_->show_opening_problems = [&](const std::string& text) { shown.push_back(text); };
+    dialog_->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  CreateKeyAndWrite(kMP3File, "/music/song.mp3");
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+  open();
+  ::setenv("PULSE_SERVER", test_server.c_str(), 1);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("No sound output can be opened"), std::string::npos) << shown[0];
+  // A sound server answers: nothing to say.
+  open();
+  EXPECT_TRUE(shown.empty());
+  // No music chosen: no output needed.
+  CreateKeyAndWrite(kMP3File, "");
+  ::setenv("PULSE_SERVER", "unix:/nonexistent/native", 1);
+  open();
+  ::setenv("PULSE_SERVER", test_server.c_str(), 1);
   EXPECT_TRUE(shown.empty());
 }
 

@@ -360,6 +360,30 @@ TEST_F(ViewerProcess, PlaysTheMusicAndStopsItAtTheEnd) {
   EXPECT_LT(after.Rms(0), 50) << "music still playing after the end";
 }
 
+TEST_F(ViewerProcess, SaysOnceWhenNoSoundOutputOpensAndRunsOnSilently) {
+  TempDir dir;
+  std::string song = dir / "tone.mp3";
+  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + (dir / "tone.wav") + "' synth 1 sine 330 vol 0.5 && "
+                         "lame --quiet -b 128 '" + (dir / "tone.wav") + "' '" + song + "'").c_str()),
+            0);
+  WriteSettingText(*store_, kMP3File, song);
+  std::string said = dir / "said";
+  // The song is a second long: it loops a few times while the run goes on.
+  auto viewer = StartViewer({"PULSE_SERVER=unix:/nonexistent/native"},
+                            {"/bin/sh", "-c", "exec '" + ProgramPath() + "' /S 2>'" + said + "'"});
+  auto said_text = [&] {
+    std::ifstream in(said);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_TRUE(WaitFor([&] { return said_text().find("no sound output") != std::string::npos; }, 10s)) << said_text();
+  std::this_thread::sleep_for(2500ms);  // a few loops of the song
+  EXPECT_TRUE(viewer->Running());
+  std::string text = said_text();
+  EXPECT_EQ(text.find("no sound output"), text.rfind("no sound output")) << "said more than once:\n" << text;
+  Key("Escape");
+  ExpectEndedCleanly(*viewer);
+}
+
 TEST_F(ViewerProcess, GoesOnWithoutMusicWhenTheSoundServerGoes) {
   // A sound server of this test's own, taken away while the music plays.
   TempDir dir;

@@ -134,7 +134,7 @@ frmSettings::frmSettings(platform::Platform& platform) : form_(*this, platform) 
   show_refusal = [this](const std::string& text, const std::string& title) {
     QMessageBox::critical(this, QString::fromStdString(title), QString::fromStdString(text));
   };
-  show_store_problems = [this](const std::string& text) {
+  show_opening_problems = [this](const std::string& text) {
     QMessageBox::warning(this, "Halvorine", QString::fromStdString(text));
   };
 
@@ -142,12 +142,12 @@ frmSettings::frmSettings(platform::Platform& platform) : form_(*this, platform) 
   form_.Form_Load();
   if (screen) move(screen->geometry().center() - rect().center());
   by_name_.at(SettingsFocusOrder().front())->setFocus();
-  // Once the dialog is up: the store's problems, if it had any.
+  // Once the dialog is up: the store's problems and a missing sound output, if any.
   QMetaObject::invokeMethod(
       this,
       [this] {
-        std::string problems = form_.StoreProblems();
-        if (!problems.empty() && show_store_problems) show_store_problems(problems);
+        std::string problems = form_.ProblemsOnOpening();
+        if (!problems.empty() && show_opening_problems) show_opening_problems(problems);
       },
       Qt::QueuedConnection);
 }

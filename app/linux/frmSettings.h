@@ -27,7 +27,7 @@ class frmSettings final : public QWidget, private SettingsFormControls {
   std::function<void(const std::string& text, const std::string& title)> show_refusal;
   // What went wrong with the settings store, shown once after the dialog
   // appears (standard error has it too): where a user looks.
-  std::function<void(const std::string& text)> show_store_problems;
+  std::function<void(const std::string& text)> show_opening_problems;
 
  protected:
   void closeEvent(QCloseEvent* event) override;

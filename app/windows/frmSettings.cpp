@@ -104,8 +104,8 @@ bool Win32Settings::Create() {
   ShowWindow(window_, SW_SHOWNORMAL);
   SetFocus(by_name_.at(SettingsFocusOrder().front()));
   platform::SetDialogWindow(window_);
-  // Once the dialog is up: the store's problems, if it had any.
-  std::string problems = form_.StoreProblems();
+  // Once the dialog is up: the store's problems and a missing sound output, if any.
+  std::string problems = form_.ProblemsOnOpening();
   if (!problems.empty()) MessageBoxA(window_, problems.c_str(), "Halvorine", MB_OK | MB_ICONWARNING);
   return true;
 }

@@ -2,7 +2,10 @@
 // volume, and an audiopanorama element for the balance.
 #include <gst/gst.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <string_view>
 
 #include "platform/linux/media/GstMediaPlayer.h"
 
@@ -213,7 +216,36 @@ class GstMediaGraph final : public MediaGraph {
 
 std::shared_ptr<MediaGraph> GstMediaPlayer::CreateMediaGraph() {
   if (!InitialiseGStreamer()) return nullptr;
+  static std::atomic<bool> said{false};
+  if (!SoundOutputAvailable() && !said.exchange(true)) {
+    std::fputs("Halvorine: no sound output could be opened (no sound server such as PipeWire or PulseAudio "
+               "answers, and no sound device could be used): the music is not heard.\n",
+               stderr);
+  }
   return std::make_shared<GstMediaGraph>();
+}
+
+// The sink the player's chain would use: where no real one opens, the
+// automatic sink settles on a fake one that plays into nothing.
+bool GstMediaPlayer::SoundOutputAvailable() {
+  if (!InitialiseGStreamer()) return false;
+  GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
+  if (!sink) return false;
+  bool real = false;
+  if (gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+    GstIterator* children = gst_bin_iterate_elements(GST_BIN(sink));
+    GValue child = G_VALUE_INIT;
+    while (gst_iterator_next(children, &child) == GST_ITERATOR_OK) {
+      GstElementFactory* factory = gst_element_get_factory(GST_ELEMENT(g_value_get_object(&child)));
+      if (factory && std::string_view(GST_OBJECT_NAME(factory)) != "fakesink") real = true;
+      g_value_reset(&child);
+    }
+    g_value_unset(&child);
+    gst_iterator_free(children);
+  }
+  gst_element_set_state(sink, GST_STATE_NULL);
+  gst_object_unref(sink);
+  return real;
 }
 
 }  // namespace halvorine::platform

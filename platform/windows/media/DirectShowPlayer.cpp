@@ -4,6 +4,7 @@
 // thread starts, loops or stops the music.
 #include <windows.h>
 #include <dshow.h>
+#include <mmsystem.h>
 
 #include <memory>
 #include <optional>
@@ -176,5 +177,8 @@ std::shared_ptr<MediaGraph> DirectShowPlayer::CreateMediaGraph() {
   if (!graph) return nullptr;
   return std::make_shared<DirectShowMediaGraph>(std::move(thread), std::move(graph));
 }
+
+// Windows plays through its wave-out devices (DirectSound sits on them too).
+bool DirectShowPlayer::SoundOutputAvailable() { return waveOutGetNumDevs() > 0; }
 
 }  // namespace halvorine::platform

@@ -9,6 +9,7 @@ class DirectShowPlayer final : public MediaPlayer {
  public:
   // nullptr when the filter graph manager cannot be created.
   std::shared_ptr<MediaGraph> CreateMediaGraph() override;
+  bool SoundOutputAvailable() override;
 };
 
 }  // namespace halvorine::platform
