@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config dpkg-dev file
   # the package's checks
   lintian appstream desktop-file-utils
+  # the idle watch: Wayland's client library and the idle protocols' descriptions
+  libwayland-dev wayland-protocols plasma-wayland-protocols
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
@@ -26,6 +28,8 @@ packages=(
   libvips-tools
   # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
   xserver-xephyr weston qt6-wayland
+  # the idle watch's sessions: a session bus, a wlroots compositor with Xwayland, its virtual keyboard
+  dbus sway xwayland wtype wayland-utils
   # the Windows build (cross-compiled, 32-bit as Direct3D 8 programs are), its
   # installer, and its tests under Wine: 32-bit Wine runs the program, 64-bit
   # Wine the probe that checks the prefix refuses Direct3D 8 to 64-bit programs

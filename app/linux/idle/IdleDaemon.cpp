@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/idle/WaylandIdleMonitor.h"
+#include "platform/linux/idle/X11IdleMonitor.h"
+
 namespace halvorine {
 
-using Event = platform::X11IdleMonitor::Event;
+using Event = platform::IdleMonitor::Event;
 
 IdleDaemon::IdleDaemon(std::string program, std::chrono::seconds limit)
     : program_(std::move(program)), limit_(limit) {}
@@ -23,26 +26,25 @@ IdleDaemon::~IdleDaemon() {
 }
 
 std::optional<int> IdleDaemon::Start() {
+  std::string error;
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland && *wayland) {
-    // An X display there is Xwayland, which sees only its own clients' input.
-    std::fprintf(stderr,
-                 "halvorine-idle: this is a Wayland session (WAYLAND_DISPLAY=%s); its idle time is not watched by "
-                 "this version.\n",
-                 wayland);
-    return 1;
+    // Not the X server's idle time there: Xwayland sees only its own
+    // clients' input.
+    monitor_ = platform::WaylandIdleMonitor::Open(limit_, &error);
+  } else {
+    auto x11 = platform::X11IdleMonitor::Open(limit_, &error);
+    if (x11 && x11->XScreenSaverRuns()) {
+      std::fprintf(stderr,
+                   "halvorine-idle: xscreensaver runs on this display and hosts Halvorine (halvorine-idle "
+                   "--add-to-xscreensaver puts it in xscreensaver's list); nothing to start here.\n");
+      return 0;
+    }
+    monitor_ = std::move(x11);
   }
-  std::string error;
-  monitor_ = platform::X11IdleMonitor::Open(limit_, &error);
   if (!monitor_) {
     std::fprintf(stderr, "halvorine-idle: no idle time to watch: %s.\n", error.c_str());
     return 1;
-  }
-  if (monitor_->XScreenSaverRuns()) {
-    std::fprintf(stderr,
-                 "halvorine-idle: xscreensaver runs on this display and hosts Halvorine (halvorine-idle "
-                 "--add-to-xscreensaver puts it in xscreensaver's list); nothing to start here.\n");
-    return 0;
   }
 
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -60,15 +62,21 @@ std::optional<int> IdleDaemon::Start() {
 
   notifier_ = std::make_unique<QSocketNotifier>(monitor_->ConnectionFd(), QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { OnIdleEvents(); });
-  std::fprintf(stderr, "halvorine-idle: starting %s /S after %lld s idle (X11 IDLETIME).\n", program_.c_str(),
-               static_cast<long long>(limit_.count()));
+  std::fprintf(stderr, "halvorine-idle: starting %s /S after %lld s idle, watching %s.\n", program_.c_str(),
+               static_cast<long long>(limit_.count()), monitor_->Source().c_str());
   if (monitor_->IdleNow()) Apply(watch_.OnIdle());
   OnIdleEvents();
   return std::nullopt;
 }
 
 void IdleDaemon::OnIdleEvents() {
-  for (Event event : monitor_->TakeEvents()) {
+  std::vector<Event> events = monitor_->TakeEvents();
+  if (!monitor_->Connected()) {
+    std::fprintf(stderr, "halvorine-idle: the display server went away: the session ended.\n");
+    QCoreApplication::exit(0);
+    return;
+  }
+  for (Event event : events) {
     if (event == Event::kIdle) {
       idle_since_ = std::chrono::steady_clock::now();
       Apply(watch_.OnIdle());

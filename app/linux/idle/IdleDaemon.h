@@ -1,7 +1,7 @@
 #pragma once
 // halvorine-idle's watch: the session's idle time and inhibitions in, the
-// screen saver's full-screen run out. Sleeps on the X connection and the
-// session bus; never polls.
+// screen saver's full-screen run out. Sleeps on the display server's
+// connection and the session bus; never polls.
 #include <QProcess>
 #include <QSocketNotifier>
 #include <chrono>
@@ -10,7 +10,7 @@
 
 #include "idle/IdleWatch.h"
 #include "app/linux/idle/ScreenSaverService.h"
-#include "platform/linux/idle/X11IdleMonitor.h"
+#include "platform/linux/idle/IdleMonitor.h"
 
 namespace halvorine {
 
@@ -31,7 +31,7 @@ class IdleDaemon {
   std::string program_;
   std::chrono::seconds limit_;
   IdleWatch watch_;
-  std::unique_ptr<platform::X11IdleMonitor> monitor_;
+  std::unique_ptr<platform::IdleMonitor> monitor_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<QProcess> run_;

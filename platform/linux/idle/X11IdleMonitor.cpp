@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace halvorine::platform {
@@ -25,6 +27,12 @@ std::int64_t MillisecondsOf(const XSyncValue& value) {
 // A window that goes between listing and reading it is no reason to end:
 // this connection's errors are ignored (Xlib's default handler would exit).
 int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
+// The X server went away: the session is over, and so is the watch.
+int EndWithTheSession(Display*) {
+  std::fputs("halvorine-idle: the X server went away: the session ended.\n", stderr);
+  std::_Exit(0);
+}
 
 }  // namespace
 
@@ -60,6 +68,7 @@ struct X11IdleMonitor::State {
 std::unique_ptr<X11IdleMonitor> X11IdleMonitor::Open(std::chrono::milliseconds limit, std::string* error) {
   auto state = std::make_unique<State>();
   XSetErrorHandler(IgnoreError);
+  XSetIOErrorHandler(EndWithTheSession);
   state->display = XOpenDisplay(nullptr);
   if (!state->display) {
     if (error) *error = "cannot open the X display";
@@ -92,6 +101,10 @@ X11IdleMonitor::X11IdleMonitor(std::unique_ptr<State> state) : state_(std::move(
 X11IdleMonitor::~X11IdleMonitor() = default;
 
 int X11IdleMonitor::ConnectionFd() const { return ConnectionNumber(state_->display); }
+
+// Xlib ends the process when the server goes (the session ended); it
+// does so after IgnoreConnectionLoss has said so.
+bool X11IdleMonitor::Connected() const { return true; }
 
 std::vector<X11IdleMonitor::Event> X11IdleMonitor::TakeEvents() {
   std::vector<Event> events;

@@ -9,25 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/idle/IdleMonitor.h"
+
 namespace halvorine::platform {
 
-class X11IdleMonitor {
+class X11IdleMonitor final : public IdleMonitor {
  public:
-  enum class Event { kIdle, kActive };
-
   // A connection of its own to $DISPLAY; nothing (and why in `error`) when
   // there is no display or the server has no IDLETIME counter.
   static std::unique_ptr<X11IdleMonitor> Open(std::chrono::milliseconds limit, std::string* error);
-  ~X11IdleMonitor();
+  ~X11IdleMonitor() override;
   X11IdleMonitor(const X11IdleMonitor&) = delete;
   X11IdleMonitor& operator=(const X11IdleMonitor&) = delete;
 
-  // What to wait on for events.
-  int ConnectionFd() const;
-  // The transitions that arrived, in order (reads everything pending).
-  std::vector<Event> TakeEvents();
-  // Whether the user has been idle for the limit already.
-  bool IdleNow();
+  int ConnectionFd() const override;
+  std::vector<Event> TakeEvents() override;
+  bool IdleNow() override;
+  bool Connected() const override;
+  std::string Source() const override { return "the X server's idle time (IDLETIME)"; }
   // Whether an xscreensaver daemon serves this display (it marks a window
   // of its own with _SCREENSAVER_VERSION).
   bool XScreenSaverRuns();

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# halvorine-idle on a Wayland session: sway (headless, as an unprivileged
+# user: it will not run as root) tells it when the seat goes idle through
+# the org_kde_kwin_idle protocol; input from a virtual keyboard (wtype)
+# keeps it from starting; idle for the set time starts the screen saver
+# (shown on the tests' X display, where this test can see and end it); the
+# run's end starts a new wait. Which idle protocols sway offers is printed.
+set -uo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/checks.sh"
+: "${DISPLAY:?needs an X display}"
+work=$(mktemp -d)
+chmod 755 "$work"
+mkdir -p "$work/run" "$work/config"
+chmod 700 "$work/run"
+chown -R nobody:nogroup "$work/run" "$work/config"
+as_user() {
+  setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME="$work" XDG_RUNTIME_DIR="$work/run" \
+    XDG_CONFIG_HOME="$work/config" PATH=/usr/bin:/bin "$@"
+}
+cleanup() {
+  [ -n "${idle_pid:-}" ] && kill "$idle_pid" 2>/dev/null
+  [ -n "${sway_pid:-}" ] && kill "$sway_pid" 2>/dev/null
+  pkill -u nobody -f 'Tavrin.scr' 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# The program folder, readable by the unprivileged user.
+cmake --install "$build" --prefix "$work/usr" >/dev/null
+chmod -R a+rX "$work/usr"
+
+as_user WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c /dev/null >"$work/sway.log" 2>&1 &
+sway_pid=$!
+for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] && break; sleep 0.1; done
+check "sway runs headless" test -S "$work/run/wayland-1"
+globals=$(as_user WAYLAND_DISPLAY=wayland-1 wayland-info 2>/dev/null | grep -oE "'(ext_idle_notifier_v1|org_kde_kwin_idle|zwp_idle_inhibit_manager_v1)'" | tr -d "'" | tr '\n' ' ')
+echo "sway $(sway --version | grep -oE '[0-9.]+$') offers: $globals"
+check "sway offers org_kde_kwin_idle" grep -q org_kde_kwin_idle <<<"$globals"
+
+said="$work/idle.log"
+as_user WAYLAND_DISPLAY=wayland-1 DISPLAY="$DISPLAY" "$work/usr/bin/halvorine-idle" --after 3s 2>"$said" &
+idle_pid=$!
+for _ in $(seq 100); do grep -q "watching" "$said" && break; sleep 0.1; done
+check "it watches the compositor's idle timeouts" grep -q "watching the compositor's idle timeouts (org_kde_kwin_idle)" "$said"
+
+running() { pgrep -u nobody -f "lib/halvorine/Tavrin.scr /S" >/dev/null; }
+# Keys typed for six seconds, one every half second: no run.
+started_early=no
+for _ in $(seq 12); do
+  sleep 0.5
+  as_user WAYLAND_DISPLAY=wayland-1 wtype -k space
+  last_key=$(date +%s%N)
+  running && started_early=yes
+done
+check "input before the idle time starts nothing" test "$started_early" = no
+started=no
+for _ in $(seq 200); do running && { started=yes; break; }; sleep 0.05; done
+waited_ms=$((($(date +%s%N) - last_key) / 1000000))
+check "idle for the set time starts the screen saver (after ${waited_ms} ms)" test "$started" = yes
+check "not before the idle time" test "$waited_ms" -ge 2900
+viewer=""
+for _ in $(seq 200); do viewer=$(xdotool search --name "Loading Halvorine..." 2>/dev/null | head -1); [ -n "$viewer" ] && break; sleep 0.1; done
+check "its window is up" test -n "$viewer"
+
+# The run ends (a key on its window); the user is back on the seat, and
+# after the idle time again a new run starts.
+[ -n "$viewer" ] && xdotool windowfocus --sync "$viewer" key Escape 2>/dev/null
+for _ in $(seq 100); do running || break; sleep 0.1; done
+check "a key ends the run" bash -c "! pgrep -u nobody -f 'lib/halvorine/Tavrin.scr /S'"
+for _ in $(seq 50); do grep -q "screen saver ended" "$said" && break; sleep 0.1; done
+check "the watch saw the run end" grep -q "the screen saver ended (exit code 0)" "$said"
+as_user WAYLAND_DISPLAY=wayland-1 wtype -k space
+started=no
+for _ in $(seq 200); do running && { started=yes; break; }; sleep 0.05; done
+check "the next idle spell starts a new run" test "$started" = yes
+[ "$failed" -gt 0 ] && { cat "$said"; tail -20 "$work/sway.log"; }
+finish
