@@ -10,7 +10,10 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -57,11 +60,12 @@ class IdleProcess : public StoreFixture {
     return path.substr(0, path.rfind('/'));
   }
   // halvorine-idle with what it says on standard error kept.
-  void StartIdle(const std::string& after) {
+  void StartIdle(const std::string& after, std::vector<std::string> environment = {}) {
+    environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address_);
     idle_ = std::make_unique<Process>(
         std::vector<std::string>{"/bin/sh", "-c",
                                  "exec '" + ProgramFolder() + "/halvorine-idle' --after " + after + " 2>'" + log_ + "'"},
-        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus_address_});
+        environment);
   }
   std::string Said() {
     std::ifstream in(log_);
@@ -190,6 +194,79 @@ TEST_F(IdleProcess, TellsWhatIsWrongWithItsArguments) {
     EXPECT_EQ(ended->exit_code, c.exit_code) << argv[1];
   }
   EXPECT_FALSE(Running());
+}
+
+// GNOME's compositor, headless, on the test's bus: it offers no Wayland idle
+// protocol, only its idle monitor on the bus. Input comes through its
+// remote-desktop interface, as a remote-desktop client would send it.
+class IdleOnGnome : public IdleProcess {
+ protected:
+  void SetUp() override {
+    IdleProcess::SetUp();
+    if (HasFatalFailure()) return;
+    ::chmod(runtime_.path().c_str(), 0700);
+    mutter_ = std::make_unique<Process>(
+        std::vector<std::string>{"/usr/bin/mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
+                                 "1024x768", "--wayland-display=halvorine-test"},
+        std::vector<std::string>{"DBUS_SESSION_BUS_ADDRESS=" + bus_address_, "XDG_RUNTIME_DIR=" + runtime_.path().string()});
+    session_bus_ = QDBusConnection::connectToBus(QString::fromStdString(bus_address_), "remote-desktop");
+    ASSERT_TRUE(WaitFor([&] {
+      return session_bus_.interface()->isServiceRegistered("org.gnome.Mutter.IdleMonitor").value() &&
+             session_bus_.interface()->isServiceRegistered("org.gnome.Mutter.RemoteDesktop").value();
+    }, 20s)) << "mutter did not start";
+    QDBusMessage created = session_bus_.call(QDBusMessage::createMethodCall(
+        "org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop",
+        "CreateSession"));
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    input_session_ = qvariant_cast<QDBusObjectPath>(created.arguments().value(0)).path();
+    ASSERT_EQ(SessionCall("Start", {}).type(), QDBusMessage::ReplyMessage);
+  }
+  void TearDown() override {
+    IdleProcess::TearDown();
+    session_bus_ = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus("remote-desktop");
+    mutter_.reset();
+  }
+  QDBusMessage SessionCall(const char* method, const QList<QVariant>& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", input_session_,
+                                                       "org.gnome.Mutter.RemoteDesktop.Session", method);
+    call.setArguments(args);
+    return session_bus_.call(call, QDBus::Block, 5000);
+  }
+  // A space typed on the compositor's seat.
+  void Type() {
+    SessionCall("NotifyKeyboardKeysym", {0x20u, true});
+    SessionCall("NotifyKeyboardKeysym", {0x20u, false});
+  }
+
+  TempDir runtime_;
+  std::unique_ptr<Process> mutter_;
+  QDBusConnection session_bus_{QString()};
+  QString input_session_;
+};
+
+TEST_F(IdleOnGnome, MuttersIdleMonitorStartsItAndTheNextInputEndsTheSpell) {
+  // The screen saver shows on the tests' X display, where the test can see and end it.
+  StartIdle("3s", {"WAYLAND_DISPLAY=halvorine-test", "XDG_RUNTIME_DIR=" + runtime_.path().string()});
+  ASSERT_TRUE(AwaitSaid("watching Mutter's idle monitor")) << Said();
+  Clock::time_point last_input;
+  for (int i = 0; i < 12; ++i) {
+    std::this_thread::sleep_for(500ms);
+    Type();
+    last_input = Clock::now();
+    EXPECT_FALSE(Running()) << "started while the user was typing";
+  }
+  unsigned long run = AwaitRun(20s);
+  ASSERT_NE(run, 0u) << Said();
+  EXPECT_GE(Clock::now() - last_input, 2900ms) << "started before the idle time";
+  EndRun(run);
+  ASSERT_TRUE(AwaitSaid("the screen saver ended")) << Said();
+  // Still idle on the compositor's seat: no second run until the user has
+  // been back and away again.
+  Type();
+  run = AwaitRun(20s);
+  ASSERT_NE(run, 0u) << "no run for the next idle spell\n" << Said();
+  EndRun(run);
 }
 
 }  // namespace

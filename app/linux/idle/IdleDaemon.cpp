@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/idle/MutterIdleMonitor.h"
 #include "platform/linux/idle/WaylandIdleMonitor.h"
 #include "platform/linux/idle/X11IdleMonitor.h"
 
@@ -30,8 +31,12 @@ std::optional<int> IdleDaemon::Start() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if (wayland && *wayland) {
     // Not the X server's idle time there: Xwayland sees only its own
-    // clients' input.
+    // clients' input. GNOME's compositor offers no idle protocol, but its
+    // idle monitor on the session bus.
     monitor_ = platform::WaylandIdleMonitor::Open(limit_, &error);
+    std::string mutter_error;
+    if (!monitor_) monitor_ = platform::MutterIdleMonitor::Open(limit_, &mutter_error);
+    if (!monitor_) error += "; " + mutter_error;
   } else {
     auto x11 = platform::X11IdleMonitor::Open(limit_, &error);
     if (x11 && x11->XScreenSaverRuns()) {
