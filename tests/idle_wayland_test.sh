@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# halvorine-idle on a Wayland session: sway (headless, as an unprivileged
+# halvorine-idle on Wayland sessions. sway (headless, as an unprivileged
 # user: it will not run as root) tells it when the seat goes idle through
 # the org_kde_kwin_idle protocol; input from a virtual keyboard (wtype)
 # keeps it from starting; idle for the set time starts the screen saver
 # (shown on the tests' X display, where this test can see and end it); the
-# run's end starts a new wait. Which idle protocols sway offers is printed.
+# run's end starts a new wait. Then KWin, through ext-idle-notify-v1. Which
+# idle protocols each compositor offers is printed.
 set -uo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -76,4 +77,44 @@ started=no
 for _ in $(seq 200); do running && { started=yes; break; }; sleep 0.05; done
 check "the next idle spell starts a new run" test "$started" = yes
 [ "$failed" -gt 0 ] && { cat "$said"; tail -20 "$work/sway.log"; }
+kill "$idle_pid" 2>/dev/null
+wait "$idle_pid" 2>/dev/null
+idle_pid=
+pkill -u nobody -f 'lib/halvorine/Tavrin.scr' 2>/dev/null
+for _ in $(seq 100); do running || break; sleep 0.1; done
+
+# KDE Plasma's compositor, headless, on a session bus of its own: it offers
+# ext-idle-notify-v1, which the watch prefers. (A copy of the program: the
+# installed one carries a file capability this sandbox refuses to run; Qt
+# finds its built-in platform only under the program's own name.) It takes
+# no virtual keyboard, so only the idle side is checked here.
+mkdir -p "$work/kwin/bin" "$work/kwin/run"
+chmod 700 "$work/kwin/run"
+cp /usr/bin/kwin_wayland "$work/kwin/bin/kwin_wayland"
+cat >"$work/kwin/session.sh" <<EOT
+XDG_RUNTIME_DIR="$work/kwin/run" "$work/kwin/bin/kwin_wayland" --virtual --socket kwin-test >"$work/kwin/kwin.log" 2>&1 &
+for _ in \$(seq 200); do [ -S "$work/kwin/run/kwin-test" ] && break; sleep 0.1; done
+date +%s%N >"$work/kwin/up"
+XDG_RUNTIME_DIR="$work/kwin/run" WAYLAND_DISPLAY=kwin-test wayland-info 2>/dev/null |
+  grep -oE "'(ext_idle_notifier_v1|org_kde_kwin_idle|zwp_idle_inhibit_manager_v1)'" | tr -d "'" | tr '\n' ' ' >"$work/kwin/globals"
+XDG_RUNTIME_DIR="$work/kwin/run" WAYLAND_DISPLAY=kwin-test DISPLAY="$DISPLAY" XDG_CONFIG_HOME="$work/config" \
+  "$work/usr/bin/halvorine-idle" --after 3s 2>"$work/kwin/idle.log" &
+for _ in \$(seq 100); do grep -q watching "$work/kwin/idle.log" && break; sleep 0.1; done
+for _ in \$(seq 300); do pgrep -u root -f "lib/halvorine/Tavrin.scr /S" >/dev/null && break; sleep 0.05; done
+date +%s%N >"$work/kwin/started"
+pgrep -u root -f "lib/halvorine/Tavrin.scr /S" >/dev/null && echo yes >"$work/kwin/ran"
+pkill -u root -f "lib/halvorine/Tavrin.scr /S"
+kill %2 %1
+wait
+EOT
+timeout 120 dbus-run-session -- bash "$work/kwin/session.sh" 2>/dev/null
+echo "kwin_wayland $(kwin_wayland --version 2>/dev/null | grep -oE '[0-9.]+$') offers: $(cat "$work/kwin/globals" 2>/dev/null)"
+check "KWin offers ext_idle_notifier_v1" grep -q ext_idle_notifier_v1 "$work/kwin/globals"
+check "the watch takes ext-idle-notify-v1 there" grep -q "watching the compositor's idle notifications (ext-idle-notify-v1)" "$work/kwin/idle.log"
+check "idle for the set time starts the screen saver" test -e "$work/kwin/ran"
+# The seat has had no input since the compositor started, a little before
+# its socket appeared (the socket is looked for every 100 ms): a margin.
+kwin_wait_ms=$((($(cat "$work/kwin/started" 2>/dev/null || echo 0) - $(cat "$work/kwin/up" 2>/dev/null || echo 0)) / 1000000))
+check "not before the idle time (${kwin_wait_ms} ms after the compositor started)" test "$kwin_wait_ms" -ge 2500
+[ "$failed" -gt 0 ] && { cat "$work/kwin/idle.log"; tail -5 "$work/kwin/kwin.log"; }
 finish

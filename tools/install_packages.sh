@@ -28,8 +28,9 @@ packages=(
   libvips-tools
   # other desktops: several monitors (Xephyr), a Wayland session, Qt's Wayland platform
   xserver-xephyr weston qt6-wayland
-  # the idle watch's sessions: a session bus, a wlroots compositor with Xwayland, its virtual keyboard
-  dbus sway xwayland wtype wayland-utils
+  # the idle watch's sessions: a session bus, the wlroots, GNOME and KDE
+  # compositors, Xwayland, a virtual keyboard
+  dbus sway xwayland wtype wayland-utils mutter kwin-wayland
   # the Windows build (cross-compiled, 32-bit as Direct3D 8 programs are), its
   # installer, and its tests under Wine: 32-bit Wine runs the program, 64-bit
   # Wine the probe that checks the prefix refuses Direct3D 8 to 64-bit programs
