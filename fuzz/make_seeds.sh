@@ -7,7 +7,12 @@ set -euo pipefail
 out=$1
 make_x_seeds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$out/picture" "$out/xfile" "$out/preview_number" "$out/setting_value"
+mkdir -p "$out/picture" "$out/xfile" "$out/preview_number" "$out/setting_value" "$out/xscreensaver_programs"
+# xscreensaver's settings: the system's defaults, and a user's file as its
+# settings program writes it.
+cp /etc/X11/app-defaults/XScreenSaver "$out/xscreensaver_programs/app-defaults"
+printf 'timeout:\t0:10:00\nmode:\t\trandom\n\nprograms:\t\t\t\t\t\t\t\t      \\\n\t\t\t\tmaze --root\t\t\t\t    \\n\\\n- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n\\\n  GL: \t\t\t\t"Cubes" cubestorm --root\t    \\n\n\npointerHysteresis:\t10\n' \
+  >"$out/xscreensaver_programs/user"
 p=$out/picture
 cd "$p"
 # A small picture of four colours, and every encoding of it.
