@@ -11,7 +11,7 @@ build=${1:-$root/build}
 program="$build/program"
 work=$(mktemp -d)
 source "$root/tools/virtual_display.sh"
-trap 'kill $(jobs -p) 2>/dev/null; stop_virtual_display; rm -rf "$work"' EXIT
+trap 'kill ${idle_pid:-} 2>/dev/null; stop_virtual_display; rm -rf "$work"' EXIT
 start_virtual_display 1024x768x24
 export XDG_CONFIG_HOME="$work/config"
 "$program/Tavrin.scr" /A
@@ -35,7 +35,7 @@ echo "== from the idle limit ($limit_s s) to the first frame, $runs runs, agains
 : >"$work/direct_ms"
 for run in $(seq "$runs"); do
   log="$work/frames-idle-$run"
-  xdotool mousemove 10 10
+  xdotool mousemove $((10 + run)) 10  # a real move: the pointer may be at the last place
   moved=$(now_ns)
   HALVORINE_FRAME_LOG="$log" "$program/halvorine-idle" --after "${limit_s}s" 2>/dev/null &
   idle_pid=$!
@@ -48,10 +48,11 @@ for run in $(seq "$runs"); do
   log="$work/frames-direct-$run"
   started=$(now_ns)
   HALVORINE_FRAME_LOG="$log" "$program/Tavrin.scr" /S &
+  direct_pid=$!
   first=$(first_frame_ns "$log")
   echo $(((first - started) / 1000000)) >>"$work/direct_ms"
   end_run
-  wait
+  wait "$direct_pid" || true
 done
 idle_ms=$(median <"$work/idle_ms")
 direct_ms=$(median <"$work/direct_ms")
