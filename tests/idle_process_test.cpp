@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVirtualObject>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -194,6 +195,72 @@ TEST_F(IdleProcess, TellsWhatIsWrongWithItsArguments) {
     EXPECT_EQ(ended->exit_code, c.exit_code) << argv[1];
   }
   EXPECT_FALSE(Running());
+}
+
+// GNOME's session manager as its D-Bus interface describes it: the test
+// holds and releases an idle inhibition (as a video player does through it).
+class FakeGnomeSessionManager : public QDBusVirtualObject {
+ public:
+  explicit FakeGnomeSessionManager(QDBusConnection bus) : bus_(bus) {
+    bus_.registerVirtualObject("/org/gnome/SessionManager", this);
+    bus_.registerService("org.gnome.SessionManager");
+  }
+  ~FakeGnomeSessionManager() override {
+    bus_.unregisterService("org.gnome.SessionManager");
+    bus_.unregisterObject("/org/gnome/SessionManager");
+  }
+  void SetIdleInhibited(bool inhibited) {
+    idle_inhibited_ = inhibited;
+    QDBusMessage signal = QDBusMessage::createSignal("/org/gnome/SessionManager", "org.gnome.SessionManager",
+                                                     inhibited ? "InhibitorAdded" : "InhibitorRemoved");
+    signal.setArguments({QVariant::fromValue(QDBusObjectPath("/org/gnome/SessionManager/Inhibitor1"))});
+    bus_.send(signal);
+  }
+  int questions = 0;
+
+  QString introspect(const QString&) const override { return {}; }
+  bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.member() != "IsInhibited") return false;
+    ++questions;
+    // The flags: 8 is idle; only that one is held here.
+    bool inhibited = idle_inhibited_ && (message.arguments().value(0).toUInt() & 8u);
+    connection.send(message.createReply(QVariant(inhibited)));
+    return true;
+  }
+
+ private:
+  QDBusConnection bus_;
+  bool idle_inhibited_ = false;
+};
+
+TEST_F(IdleProcess, TheGnomeSessionsIdleInhibitorsHoldItBack) {
+  QDBusConnection session_bus = Client("session-manager");
+  auto manager = std::make_unique<FakeGnomeSessionManager>(session_bus);
+  // Answering the watch's questions needs this process's event loop.
+  auto serving = [&](auto condition) {
+    return [&, condition] {
+      QCoreApplication::processEvents();
+      return condition();
+    };
+  };
+  // A player inhibits before the watch starts: the watch asks, and holds back.
+  manager->SetIdleInhibited(true);
+  Capture("xdotool mousemove 30 30");
+  StartIdle("3s");
+  ASSERT_TRUE(WaitFor(serving([&] { return Said().find("honouring the GNOME session's idle inhibitors") != std::string::npos; }), 10s))
+      << Said();
+  EXPECT_GE(manager->questions, 1);
+  ASSERT_TRUE(WaitFor(serving([&] { return Said().find("but inhibited") != std::string::npos; }), 20s)) << Said();
+  EXPECT_FALSE(Running());
+  // Released (the session manager signals it): the watch asks again and starts.
+  manager->SetIdleInhibited(false);
+  unsigned long run = 0;
+  ASSERT_TRUE(WaitFor(serving([&] { return (run = x_.FindWindows("Loading Halvorine...").empty() ? 0 : x_.FindWindows("Loading Halvorine...").front()) != 0; }), 10s))
+      << "released while idle, it did not start\n" << Said();
+  EndRun(run);
+  manager.reset();
+  session_bus = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus("session-manager");
 }
 
 // GNOME's compositor, headless, on the test's bus: it offers no Wayland idle

@@ -57,11 +57,13 @@ std::optional<int> IdleDaemon::Start() {
     if (bus.interface()->isServiceRegistered("org.freedesktop.ScreenSaver")) {
       std::fprintf(stderr, "halvorine-idle: the session has its own screen-saver service; inhibitions are its own.\n");
     } else {
-      service_ = ScreenSaverService::Offer(bus, [this](bool inhibited) {
-        std::fprintf(stderr, "halvorine-idle: %s\n", inhibited ? "inhibited" : "no longer inhibited");
-        Apply(watch_.OnInhibited(inhibited));
-      });
+      service_ = ScreenSaverService::Offer(bus, [this](bool) { InhibitionsChanged(); });
       if (service_) std::fprintf(stderr, "halvorine-idle: offering org.freedesktop.ScreenSaver on the session bus.\n");
+    }
+    gnome_session_ = platform::GnomeSessionInhibitions::Watch([this](bool) { InhibitionsChanged(); });
+    if (gnome_session_) {
+      std::fprintf(stderr, "halvorine-idle: honouring the GNOME session's idle inhibitors.\n");
+      if (gnome_session_->Inhibited()) InhibitionsChanged();
     }
   }
 
@@ -72,6 +74,13 @@ std::optional<int> IdleDaemon::Start() {
   if (monitor_->IdleNow()) Apply(watch_.OnIdle());
   OnIdleEvents();
   return std::nullopt;
+}
+
+void IdleDaemon::InhibitionsChanged() {
+  bool inhibited = (service_ && service_->Inhibited()) || (gnome_session_ && gnome_session_->Inhibited());
+  if (inhibited == watch_.Inhibited()) return;
+  std::fprintf(stderr, "halvorine-idle: %s\n", inhibited ? "inhibited" : "no longer inhibited");
+  Apply(watch_.OnInhibited(inhibited));
 }
 
 void IdleDaemon::OnIdleEvents() {

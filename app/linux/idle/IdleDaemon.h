@@ -10,6 +10,7 @@
 
 #include "idle/IdleWatch.h"
 #include "app/linux/idle/ScreenSaverService.h"
+#include "platform/linux/idle/GnomeSessionInhibitions.h"
 #include "platform/linux/idle/IdleMonitor.h"
 
 namespace halvorine {
@@ -27,6 +28,9 @@ class IdleDaemon {
   void Apply(IdleWatch::Action action);
   void OnIdleEvents();
   void StartRun();
+  // Inhibited by anyone: a holder of this program's own service, or the
+  // GNOME session's idle inhibitors.
+  void InhibitionsChanged();
 
   std::string program_;
   std::chrono::seconds limit_;
@@ -34,6 +38,7 @@ class IdleDaemon {
   std::unique_ptr<platform::IdleMonitor> monitor_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::unique_ptr<ScreenSaverService> service_;
+  std::unique_ptr<platform::GnomeSessionInhibitions> gnome_session_;
   std::unique_ptr<QProcess> run_;
   std::chrono::steady_clock::time_point idle_since_;
 };
