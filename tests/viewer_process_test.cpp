@@ -49,6 +49,15 @@ class ViewerProcess : public StoreFixture {
   void Key(const std::string& key) {
     PressKey(window_, key);
   }
+  // A tone of `seconds` as an MP3 in `dir`, chosen as the music.
+  void ChooseTone(const TempDir& dir, int seconds) {
+    std::string song = dir / "tone.mp3";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + (dir / "tone.wav") + "' synth " + std::to_string(seconds) +
+                           " sine 330 vol 0.5 && lame --quiet -b 128 '" + (dir / "tone.wav") + "' '" + song + "'")
+                              .c_str()),
+              0);
+    WriteSettingText(*store_, kMP3File, song);
+  }
   void ExpectEndedCleanly(Process& viewer) {
     auto ended = viewer.Wait(10s);
     ASSERT_TRUE(ended) << "the viewer is still running";
@@ -345,11 +354,7 @@ TEST_F(ViewerProcess, MissingPicturesAndAMissingMeshDoNotEndIt) {
 TEST_F(ViewerProcess, PlaysTheMusicAndStopsItAtTheEnd) {
   ASSERT_TRUE(SoundServerAvailable());
   TempDir dir;
-  std::string song = dir / "tone.mp3";
-  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + (dir / "tone.wav") + "' synth 8 sine 330 vol 0.5 && "
-                         "lame --quiet -b 128 '" + (dir / "tone.wav") + "' '" + song + "'").c_str()),
-            0);
-  WriteSettingText(*store_, kMP3File, song);
+  ASSERT_NO_FATAL_FAILURE(ChooseTone(dir, 8));
   auto viewer = StartViewer();
   std::this_thread::sleep_for(1500ms);  // past the player's output buffering
   Recording playing = Record(1000ms);
@@ -362,11 +367,7 @@ TEST_F(ViewerProcess, PlaysTheMusicAndStopsItAtTheEnd) {
 
 TEST_F(ViewerProcess, SaysOnceWhenNoSoundOutputOpensAndRunsOnSilently) {
   TempDir dir;
-  std::string song = dir / "tone.mp3";
-  ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + (dir / "tone.wav") + "' synth 1 sine 330 vol 0.5 && "
-                         "lame --quiet -b 128 '" + (dir / "tone.wav") + "' '" + song + "'").c_str()),
-            0);
-  WriteSettingText(*store_, kMP3File, song);
+  ASSERT_NO_FATAL_FAILURE(ChooseTone(dir, 1));
   std::string said = dir / "said";
   // The song is a second long: it loops a few times while the run goes on.
   auto viewer = StartViewer({"PULSE_SERVER=unix:/nonexistent/native"},
