@@ -8,7 +8,8 @@ std::optional<std::uint32_t> Inhibitors::Add(const std::string& owner, const std
   // The next free cookie after the last one given, skipping 0 when it wraps.
   while (next_cookie_ == 0 || held_.count(next_cookie_)) ++next_cookie_;
   std::uint32_t cookie = next_cookie_++;
-  held_[cookie] = Inhibition{owner, application, reason};
+  // Kept for the record only: a client's long words are cut.
+  held_[cookie] = Inhibition{owner, application.substr(0, kLongestWords), reason.substr(0, kLongestWords)};
   return cookie;
 }
 

@@ -15,6 +15,7 @@ class Inhibitors {
  public:
   // More than any desktop needs; a client that asks for more gets refused.
   static constexpr std::size_t kMostInhibitions = 1024;
+  static constexpr std::size_t kLongestWords = 256;
 
   // The new inhibition's cookie (never 0); nothing when there are too many.
   std::optional<std::uint32_t> Add(const std::string& owner, const std::string& application,

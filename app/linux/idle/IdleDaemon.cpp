@@ -91,12 +91,7 @@ void IdleDaemon::OnIdleEvents() {
     return;
   }
   for (Event event : events) {
-    if (event == Event::kIdle) {
-      idle_since_ = std::chrono::steady_clock::now();
-      Apply(watch_.OnIdle());
-    } else {
-      Apply(watch_.OnActive());
-    }
+    Apply(event == Event::kIdle ? watch_.OnIdle() : watch_.OnActive());
   }
 }
 

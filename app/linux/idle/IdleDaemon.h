@@ -40,7 +40,6 @@ class IdleDaemon {
   std::unique_ptr<ScreenSaverService> service_;
   std::unique_ptr<platform::GnomeSessionInhibitions> gnome_session_;
   std::unique_ptr<QProcess> run_;
-  std::chrono::steady_clock::time_point idle_since_;
 };
 
 }  // namespace halvorine

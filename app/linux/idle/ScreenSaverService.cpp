@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <cstdio>
+#include <string>
 
 namespace halvorine {
 namespace {
@@ -26,6 +27,14 @@ const char kIntrospection[] =
     "      <arg type=\"b\" direction=\"out\"/>\n"
     "    </method>\n"
     "  </interface>\n";
+
+// A client's words for the log: one line, of a sensible length.
+std::string Printable(const QString& text) {
+  std::string line = text.left(200).toStdString();
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return line;
+}
 
 }  // namespace
 
@@ -81,9 +90,15 @@ bool ScreenSaverService::handleMessage(const QDBusMessage& message, const QDBusC
       return true;
     }
     if (!watcher_.watchedServices().contains(message.service())) watcher_.addWatchedService(message.service());
-    std::fprintf(stderr, "halvorine-idle: %s (%s) inhibits the screen saver: %s\n", qPrintable(args[0].toString()),
-                 sender.c_str(), qPrintable(args[1].toString()));
     connection.send(message.createReply(QVariant::fromValue(static_cast<uint>(*cookie))));
+    // A client gone before it was watched would hold its inhibition for ever.
+    if (!bus_.interface()->isServiceRegistered(message.service()).value()) {
+      inhibitors_.RemoveOwner(sender);
+      watcher_.removeWatchedService(message.service());
+      return true;
+    }
+    std::fprintf(stderr, "halvorine-idle: %s (%s) inhibits the screen saver: %s\n",
+                 Printable(args[0].toString()).c_str(), sender.c_str(), Printable(args[1].toString()).c_str());
     Changed(was);
     return true;
   }
