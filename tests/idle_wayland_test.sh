@@ -20,9 +20,15 @@ as_user() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME="$work" XDG_RUNTIME_DIR="$work/run" \
     XDG_CONFIG_HOME="$work/config" PATH=/usr/bin:/bin "$@"
 }
+# The user's programs by name: started through as_user, a background job's
+# process is the shell around them, not the program.
+stop_idle() {
+  pkill -u nobody -f "$work/usr/bin/halvorine-idle" 2>/dev/null
+  for _ in $(seq 100); do pgrep -u nobody -f "$work/usr/bin/halvorine-idle" >/dev/null || break; sleep 0.1; done
+}
 cleanup() {
-  [ -n "${idle_pid:-}" ] && kill "$idle_pid" 2>/dev/null
-  [ -n "${sway_pid:-}" ] && kill "$sway_pid" 2>/dev/null
+  stop_idle
+  pkill -u nobody -x sway 2>/dev/null
   pkill -u nobody -f 'Tavrin.scr' 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
@@ -33,7 +39,6 @@ cmake --install "$build" --prefix "$work/usr" >/dev/null
 chmod -R a+rX "$work/usr"
 
 as_user WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c /dev/null >"$work/sway.log" 2>&1 &
-sway_pid=$!
 for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] && break; sleep 0.1; done
 check "sway runs headless" test -S "$work/run/wayland-1"
 globals=$(as_user WAYLAND_DISPLAY=wayland-1 wayland-info 2>/dev/null | grep -oE "'(ext_idle_notifier_v1|org_kde_kwin_idle|zwp_idle_inhibit_manager_v1)'" | tr -d "'" | tr '\n' ' ')
@@ -42,7 +47,6 @@ check "sway offers org_kde_kwin_idle" grep -q org_kde_kwin_idle <<<"$globals"
 
 said="$work/idle.log"
 as_user WAYLAND_DISPLAY=wayland-1 DISPLAY="$DISPLAY" "$work/usr/bin/halvorine-idle" --after 3s 2>"$said" &
-idle_pid=$!
 for _ in $(seq 100); do grep -q "watching" "$said" && break; sleep 0.1; done
 check "it watches the compositor's idle timeouts" grep -q "watching the compositor's idle timeouts (org_kde_kwin_idle)" "$said"
 
@@ -77,9 +81,7 @@ started=no
 for _ in $(seq 200); do running && { started=yes; break; }; sleep 0.05; done
 check "the next idle spell starts a new run" test "$started" = yes
 [ "$failed" -gt 0 ] && { cat "$said"; tail -20 "$work/sway.log"; }
-kill "$idle_pid" 2>/dev/null
-wait "$idle_pid" 2>/dev/null
-idle_pid=
+stop_idle
 pkill -u nobody -f 'lib/halvorine/Tavrin.scr' 2>/dev/null
 for _ in $(seq 100); do running || break; sleep 0.1; done
 
