@@ -28,8 +28,8 @@ stop_idle() {
 }
 cleanup() {
   stop_idle
-  pkill -u nobody -x sway 2>/dev/null
-  pkill -u nobody -f 'Tavrin.scr' 2>/dev/null
+  pkill -u nobody -f "$work/sway.config" 2>/dev/null
+  pkill -u nobody -f "$work/usr" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -38,7 +38,9 @@ trap cleanup EXIT
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 chmod -R a+rX "$work/usr"
 
-as_user WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c /dev/null >"$work/sway.log" 2>&1 &
+# An empty configuration of its own: also what names this compositor.
+: >"$work/sway.config"
+as_user WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
 for _ in $(seq 100); do [ -S "$work/run/wayland-1" ] && break; sleep 0.1; done
 check "sway runs headless" test -S "$work/run/wayland-1"
 globals=$(as_user WAYLAND_DISPLAY=wayland-1 wayland-info 2>/dev/null | grep -oE "'(ext_idle_notifier_v1|org_kde_kwin_idle|zwp_idle_inhibit_manager_v1)'" | tr -d "'" | tr '\n' ' ')
@@ -50,7 +52,7 @@ as_user WAYLAND_DISPLAY=wayland-1 DISPLAY="$DISPLAY" "$work/usr/bin/halvorine-id
 for _ in $(seq 100); do grep -q "watching" "$said" && break; sleep 0.1; done
 check "it watches the compositor's idle timeouts" grep -q "watching the compositor's idle timeouts (org_kde_kwin_idle)" "$said"
 
-running() { pgrep -u nobody -f "lib/halvorine/Tavrin.scr /S" >/dev/null; }
+running() { pgrep -u nobody -f "$work/usr/lib/halvorine/Tavrin.scr /S" >/dev/null; }
 # Keys typed for six seconds, one every half second: no run.
 started_early=no
 for _ in $(seq 12); do
@@ -73,7 +75,7 @@ check "its window is up" test -n "$viewer"
 # after the idle time again a new run starts.
 [ -n "$viewer" ] && xdotool windowfocus --sync "$viewer" key Escape 2>/dev/null
 for _ in $(seq 100); do running || break; sleep 0.1; done
-check "a key ends the run" bash -c "! pgrep -u nobody -f 'lib/halvorine/Tavrin.scr /S'"
+check "a key ends the run" bash -c "! pgrep -u nobody -f '$work/usr/lib/halvorine/Tavrin.scr /S'"
 for _ in $(seq 50); do grep -q "screen saver ended" "$said" && break; sleep 0.1; done
 check "the watch saw the run end" grep -q "the screen saver ended (exit code 0)" "$said"
 as_user WAYLAND_DISPLAY=wayland-1 wtype -k space
@@ -82,7 +84,7 @@ for _ in $(seq 200); do running && { started=yes; break; }; sleep 0.05; done
 check "the next idle spell starts a new run" test "$started" = yes
 [ "$failed" -gt 0 ] && { cat "$said"; tail -20 "$work/sway.log"; }
 stop_idle
-pkill -u nobody -f 'lib/halvorine/Tavrin.scr' 2>/dev/null
+pkill -u nobody -f "$work/usr/lib/halvorine/Tavrin.scr" 2>/dev/null
 for _ in $(seq 100); do running || break; sleep 0.1; done
 
 # KDE Plasma's compositor, headless, on a session bus of its own: it offers
@@ -102,10 +104,10 @@ XDG_RUNTIME_DIR="$work/kwin/run" WAYLAND_DISPLAY=kwin-test wayland-info 2>/dev/n
 XDG_RUNTIME_DIR="$work/kwin/run" WAYLAND_DISPLAY=kwin-test DISPLAY="$DISPLAY" XDG_CONFIG_HOME="$work/config" \
   "$work/usr/bin/halvorine-idle" --after 3s 2>"$work/kwin/idle.log" &
 for _ in \$(seq 100); do grep -q watching "$work/kwin/idle.log" && break; sleep 0.1; done
-for _ in \$(seq 300); do pgrep -u root -f "lib/halvorine/Tavrin.scr /S" >/dev/null && break; sleep 0.05; done
+for _ in \$(seq 300); do pgrep -u root -f "$work/usr/lib/halvorine/Tavrin.scr /S" >/dev/null && break; sleep 0.05; done
 date +%s%N >"$work/kwin/started"
-pgrep -u root -f "lib/halvorine/Tavrin.scr /S" >/dev/null && echo yes >"$work/kwin/ran"
-pkill -u root -f "lib/halvorine/Tavrin.scr /S"
+pgrep -u root -f "$work/usr/lib/halvorine/Tavrin.scr /S" >/dev/null && echo yes >"$work/kwin/ran"
+pkill -u root -f "$work/usr/lib/halvorine/Tavrin.scr /S"
 kill %2 %1
 wait
 EOT

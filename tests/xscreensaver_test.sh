@@ -12,7 +12,7 @@ chmod 755 "$work"
 as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$@"; }
 cleanup() {
   as_user xscreensaver-command -exit >/dev/null 2>&1
-  pkill -u nobody -f 'Tavrin.scr' 2>/dev/null
+  pkill -u nobody -f "$work/usr" 2>/dev/null
   sleep 0.5
   rm -rf "$work"
 }
@@ -69,7 +69,7 @@ check "halvorine-idle leaves the display to xscreensaver" grep -q "xscreensaver 
 as_user xscreensaver-command -select 1 >/dev/null 2>&1
 started=no
 for _ in $(seq 100); do
-  if pgrep -u nobody -f "$work/usr/bin/Tavrin.scr" >/dev/null || pgrep -u nobody -f "lib/halvorine/Tavrin.scr" >/dev/null; then started=yes; break; fi
+  if pgrep -u nobody -f "$work/usr/(bin|lib/halvorine)/Tavrin.scr" >/dev/null; then started=yes; break; fi
   sleep 0.2
 done
 check "selecting the list's first hack starts Halvorine" test "$started" = yes
@@ -84,7 +84,7 @@ import -window root /tmp/halvorine-xscreensaver.png 2>/dev/null
 as_user xscreensaver-command -deactivate >/dev/null 2>&1
 gone=no
 for _ in $(seq 20); do
-  pgrep -u nobody -f "Tavrin.scr" >/dev/null || { gone=yes; break; }
+  pgrep -u nobody -f "$work/usr/(bin|lib/halvorine)/Tavrin.scr" >/dev/null || { gone=yes; break; }
   sleep 0.1
 done
 check "deactivating ends it within two seconds" test "$gone" = yes
