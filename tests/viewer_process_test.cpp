@@ -120,7 +120,7 @@ TEST_F(ViewerProcess, KeysTypedWhileTheWindowComesUpAreActedOnInTheFirstFrame) {
     }
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(viewer->Running()) << "the run ended";
-    ExpectPanorama(x_.GrabScreen());
+    ExpectPanorama(WaitForPanorama(x_, 20s));
     Key("Escape");
     ExpectEndedCleanly(*viewer);
   }
@@ -251,7 +251,7 @@ TEST_F(ViewerProcess, AStoreThatCanOnlyBeReadIsStillRead) {
   argv.insert(argv.end(), {program, "/S"});
   auto viewer = StartViewer({}, argv);
   ASSERT_TRUE(viewer->Running());
-  ExpectPanorama(x_.GrabScreen());  // the stored panoramas, not an empty screen
+  ExpectPanorama(WaitForPanorama(x_, 20s));  // the stored panoramas, not an empty screen
   Key("Escape");
   ExpectEndedCleanly(*viewer);
   ::chmod(folder.c_str(), 0700);

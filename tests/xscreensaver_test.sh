@@ -13,7 +13,9 @@ as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME="$
 cleanup() {
   as_user xscreensaver-command -exit >/dev/null 2>&1
   pkill -u nobody -f "$work/usr" 2>/dev/null
-  sleep 0.5
+  # Gone before the next start on this display: a second xscreensaver
+  # refuses to run beside the first.
+  for _ in $(seq 100); do pgrep -u nobody -x xscreensaver >/dev/null || break; sleep 0.1; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,7 +61,8 @@ screen_colours() {  # how many colours the middle of the screen shows
 }
 
 as_user xscreensaver -no-splash >"$work/daemon.log" 2>&1 &
-for _ in $(seq 50); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.2; done
+# Up to half a minute: on a busy machine it takes a while to come up.
+for _ in $(seq 150); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.2; done
 check "the daemon runs as an unprivileged user" as_user xscreensaver-command -version
 before=$(screen_colours)
 # Where xscreensaver runs, the idle watch starts nothing and says why.
