@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "ProductInfo.h"
 #include "idle/XScreenSaverPrograms.h"
 
 namespace halvorine {
@@ -58,7 +59,7 @@ bool WriteReplacing(const fs::path& path, const std::string& text, mode_t mode, 
 // The hack where the package installed it, else the program by its path
 // (quoted for the shell xscreensaver hands such commands to).
 std::string EntryFor(const std::string& program_folder) {
-  fs::path program = fs::path(program_folder) / "Tavrin.scr";
+  fs::path program = fs::path(program_folder) / product::kProgramFile;
   std::error_code ec;
   if (fs::equivalent(fs::path(kHackFolder) / "halvorine", program, ec)) return "GL: \"Halvorine\" halvorine /S";
   std::string path = program.string();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "ProductInfo.h"
 #include "app/linux/idle/AddToXScreenSaver.h"
 #include "app/linux/idle/IdleDaemon.h"
 #include "idle/IdleCommand.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   QCoreApplication application(argc, argv);
-  IdleDaemon daemon(files.ProgramFolder() + "/Tavrin.scr", limit);
+  IdleDaemon daemon(files.ProgramFolder() + "/" + product::kProgramFile, limit);
   if (std::optional<int> ended = daemon.Start()) return *ended;
   return QCoreApplication::exec();
 }
