@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "pictures/PictureDecoders.h"
@@ -61,6 +62,13 @@ bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
   int stride = 0;
   const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
   if (!plane || w <= 0 || h <= 0 || stride < w * 4) return Fail(error, "no pixels decoded");
+  // The decoded size comes from the coded stream, not from the size the file
+  // declares and that was checked above: a damaged file can declare 32 x 24
+  // and code a picture of 170 megapixels.
+  const std::uint64_t decoded = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+  if (decoded > kMaxBitmapPixels || decoded * 4 > kPictureMemoryBudget)
+    return Fail(error, "too many pixels: " + std::to_string(w) + " x " + std::to_string(h) + " decoded where " +
+                           std::to_string(width) + " x " + std::to_string(height) + " were declared");
   std::string sink_error;
   if (!sink.Begin(w, h, 1, &sink_error)) {
     *error = sink_error;

@@ -731,6 +731,21 @@ TEST(FuzzFindings, AreReadOrRefusedSafely) {
   EXPECT_GT(seen, 0);
 }
 
+// The size a HEIC declares is checked before decoding, but the picture
+// decoded is as large as its coded stream says: the decoded size is held to
+// the same limits, before a row of it is copied.
+TEST(Picture, AHeicCodingFarMorePixelsThanItDeclaresIsRefused) {
+  const std::string file = ReadFile(std::string(HALVORINE_SOURCE_DIR) +
+                                    "/tests/fixtures/fuzz/picture-heif-coded-far-larger-than-declared.heic");
+  for (bool to_size : {false, true}) {
+    Image image;
+    std::string error;
+    EXPECT_FALSE(to_size ? DecodePictureBytesToSize(file, 64, 64, &image, &error)
+                         : DecodePictureBytes(file, 0, 0, &image, &error));
+    EXPECT_NE(error.find("12853 x 13578 decoded where 32 x 24 were declared"), std::string::npos) << error;
+  }
+}
+
 // Resampling written the plain way, a whole picture per step: halve with a
 // 2 x 2 box while the picture is twice the size or more, then bilinear.
 Image PlainResample(Image s, int width, int height) {
