@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "pictures/HeifItems.h"
 #include "pictures/PictureDecoders.h"
 
 namespace halvorine::pictures {
@@ -51,6 +52,8 @@ bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
   const std::uint64_t height = static_cast<std::uint64_t>(std::max(0, heif_image_handle_get_height(handle.get())));
   if (width == 0 || height == 0) return Fail(error, "no pixels");
   if (width * height > kMaxBitmapPixels || width * height * 4 > kPictureMemoryBudget) return Fail(error, "too many pixels");
+  std::string why;
+  if (!HeifDerivedImagesNameImages(bytes, &why)) return Fail(error, why);
   Owned<heif_decoding_options> options(heif_decoding_options_alloc());
   heif_image* raw_image = nullptr;
   e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());

@@ -731,18 +731,25 @@ TEST(FuzzFindings, AreReadOrRefusedSafely) {
   EXPECT_GT(seen, 0);
 }
 
-// The size a HEIC declares is checked before decoding, but the picture
-// decoded is as large as its coded stream says: the decoded size is held to
-// the same limits, before a row of it is copied.
-TEST(Picture, AHeicCodingFarMorePixelsThanItDeclaresIsRefused) {
-  const std::string file = ReadFile(std::string(HALVORINE_SOURCE_DIR) +
-                                    "/tests/fixtures/fuzz/picture-heif-coded-far-larger-than-declared.heic");
-  for (bool to_size : {false, true}) {
-    Image image;
-    std::string error;
-    EXPECT_FALSE(to_size ? DecodePictureBytesToSize(file, 64, 64, &image, &error)
-                         : DecodePictureBytes(file, 0, 0, &image, &error));
-    EXPECT_NE(error.find("12853 x 13578 decoded where 32 x 24 were declared"), std::string::npos) << error;
+// Damaged HEIC files the HEIF library itself does not survive: refused
+// before it decodes them, with the reason. The size a HEIC declares is
+// checked before decoding, but the picture decoded is as large as its coded
+// stream says; and the library aborts the process when a derived image is
+// made from an item that is no image.
+TEST(Picture, HeicFilesTheLibraryCannotTakeAreRefusedFirst) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"picture-heif-coded-far-larger-than-declared.heic", "12853 x 13578 decoded where 32 x 24 were declared"},
+      {"picture-heif-derived-from-an-item-that-is-no-image.heic", "image 2 is made from item 1, which is no image"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const std::string file = ReadFile(std::string(HALVORINE_SOURCE_DIR) + "/tests/fixtures/fuzz/" + name);
+    for (bool to_size : {false, true}) {
+      Image image;
+      std::string error;
+      EXPECT_FALSE(to_size ? DecodePictureBytesToSize(file, 64, 64, &image, &error)
+                           : DecodePictureBytes(file, 0, 0, &image, &error));
+      EXPECT_NE(error.find(reason), std::string::npos) << name << ": " << error;
+    }
   }
 }
 

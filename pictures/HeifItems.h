@@ -1,0 +1,17 @@
+#pragma once
+// The item structure of a HEIF file, read on its own before the file is
+// handed to the HEIF library: libheif 1.15 aborts the whole process (an
+// assertion, or a null pointer where assertions are off) when a derived
+// image ("iden", "grid", "iovl") names as its source an item that is no
+// image, a thing a damaged file can say in a few bytes.
+#include <string>
+
+namespace halvorine::pictures {
+
+// False, with the reason, when an image derived from others ("dimg"
+// reference) names an item that is not declared as an image, or when the
+// item information or references cannot be read. Every box length is
+// checked against what encloses it.
+bool HeifDerivedImagesNameImages(const std::string& bytes, std::string* why);
+
+}  // namespace halvorine::pictures
