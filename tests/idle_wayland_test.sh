@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # halvorine-idle on Wayland sessions. sway (headless, as an unprivileged
 # user: it will not run as root) tells it when the seat goes idle through
-# the org_kde_kwin_idle protocol; input from a virtual keyboard (wtype)
-# keeps it from starting; idle for the set time starts the screen saver
-# (shown on the tests' X display, where this test can see and end it); the
-# run's end starts a new wait. Then KWin, through ext-idle-notify-v1. Which
+# the org_kde_kwin_idle protocol; a client's idle inhibitor, and input from
+# a virtual keyboard (wtype), keep it from starting; idle for the set time
+# starts the screen saver (shown on the tests' X display, where this test
+# can see and end it); the run's end starts a new wait. Then KWin, through ext-idle-notify-v1. Which
 # idle protocols each compositor offers is printed.
 set -uo pipefail
 build=$1
@@ -28,6 +28,7 @@ stop_idle() {
 }
 cleanup() {
   stop_idle
+  pkill -u nobody -f "$work/inhibitor" 2>/dev/null
   pkill -u nobody -f "$work/sway.config" 2>/dev/null
   pkill -u nobody -f "$work/usr" 2>/dev/null
   wait 2>/dev/null
@@ -48,11 +49,53 @@ echo "sway $(sway --version | grep -oE '[0-9.]+$') offers: $globals"
 check "sway offers org_kde_kwin_idle" grep -q org_kde_kwin_idle <<<"$globals"
 
 said="$work/idle.log"
+running() { pgrep -u nobody -f "$work/usr/lib/halvorine/Tavrin.scr /S" >/dev/null; }
+wait_for_run() { for _ in $(seq 200); do running && return 0; sleep 0.05; done; return 1; }
+# Ends the run as a user does, with a key on its window (on the tests' X
+# display: not input the compositor sees).
+runs_ended=0
+end_run_with_a_key() {
+  local viewer=""
+  for _ in $(seq 200); do viewer=$(xdotool search --name "Loading Halvorine..." 2>/dev/null | head -1); [ -n "$viewer" ] && break; sleep 0.1; done
+  check "its window is up" test -n "$viewer"
+  [ -n "$viewer" ] && xdotool windowfocus --sync "$viewer" key Escape 2>/dev/null
+  for _ in $(seq 100); do running || break; sleep 0.1; done
+  check "a key ends the run" bash -c "! pgrep -u nobody -f '$work/usr/lib/halvorine/Tavrin.scr /S'"
+  runs_ended=$((runs_ended + 1))
+  for _ in $(seq 50); do [ "$(grep -c "the screen saver ended (exit code 0)" "$said")" -ge "$runs_ended" ] && break; sleep 0.1; done
+  check "the watch saw the run end" test "$(grep -c "the screen saver ended (exit code 0)" "$said")" -ge "$runs_ended"
+}
+
+# A client holding an idle inhibitor on its window (a video player, say):
+# the compositor keeps the seat from going idle, and nothing starts; once it
+# lets go, the seat goes idle after the set time and the screen saver starts.
+install -m 755 "$build/tests/wayland_idle_inhibitor" "$work/inhibitor"
+mkfifo -m 644 "$work/inhibitor.in"
+exec 3<>"$work/inhibitor.in"
+as_user WAYLAND_DISPLAY=wayland-1 "$work/inhibitor" <"$work/inhibitor.in" >"$work/inhibitor.out" 2>&1 &
+for _ in $(seq 100); do grep -q inhibiting "$work/inhibitor.out" && break; sleep 0.1; done
+check "a client holds an idle inhibitor" grep -q inhibiting "$work/inhibitor.out"
+
 as_user WAYLAND_DISPLAY=wayland-1 DISPLAY="$DISPLAY" "$work/usr/bin/halvorine-idle" --after 3s 2>"$said" &
 for _ in $(seq 100); do grep -q "watching" "$said" && break; sleep 0.1; done
 check "it watches the compositor's idle timeouts" grep -q "watching the compositor's idle timeouts (org_kde_kwin_idle)" "$said"
 
-running() { pgrep -u nobody -f "$work/usr/lib/halvorine/Tavrin.scr /S" >/dev/null; }
+# Over twice the idle time, inhibited: no run.
+started_inhibited=no
+for _ in $(seq 70); do running && started_inhibited=yes; sleep 0.1; done
+check "an inhibitor keeps it from starting" test "$started_inhibited" = no
+echo release >&3
+for _ in $(seq 100); do grep -q released "$work/inhibitor.out" && break; sleep 0.1; done
+released_at=$(date +%s%N)
+check "the client lets go" grep -q released "$work/inhibitor.out"
+started=no
+wait_for_run && started=yes
+waited_ms=$((($(date +%s%N) - released_at) / 1000000))
+check "released, idle for the set time starts it (after ${waited_ms} ms)" test "$started" = yes
+check "not before the idle time" test "$waited_ms" -ge 2900
+end_run_with_a_key
+exec 3>&-  # the client ends
+
 # Keys typed for six seconds, one every half second: no run.
 started_early=no
 for _ in $(seq 12); do
@@ -63,26 +106,19 @@ for _ in $(seq 12); do
 done
 check "input before the idle time starts nothing" test "$started_early" = no
 started=no
-for _ in $(seq 200); do running && { started=yes; break; }; sleep 0.05; done
+wait_for_run && started=yes
 waited_ms=$((($(date +%s%N) - last_key) / 1000000))
 check "idle for the set time starts the screen saver (after ${waited_ms} ms)" test "$started" = yes
 check "not before the idle time" test "$waited_ms" -ge 2900
-viewer=""
-for _ in $(seq 200); do viewer=$(xdotool search --name "Loading Halvorine..." 2>/dev/null | head -1); [ -n "$viewer" ] && break; sleep 0.1; done
-check "its window is up" test -n "$viewer"
 
-# The run ends (a key on its window); the user is back on the seat, and
-# after the idle time again a new run starts.
-[ -n "$viewer" ] && xdotool windowfocus --sync "$viewer" key Escape 2>/dev/null
-for _ in $(seq 100); do running || break; sleep 0.1; done
-check "a key ends the run" bash -c "! pgrep -u nobody -f '$work/usr/lib/halvorine/Tavrin.scr /S'"
-for _ in $(seq 50); do grep -q "screen saver ended" "$said" && break; sleep 0.1; done
-check "the watch saw the run end" grep -q "the screen saver ended (exit code 0)" "$said"
+# The run ends; the user is back on the seat, and after the idle time again
+# a new run starts.
+end_run_with_a_key
 as_user WAYLAND_DISPLAY=wayland-1 wtype -k space
 started=no
-for _ in $(seq 200); do running && { started=yes; break; }; sleep 0.05; done
+wait_for_run && started=yes
 check "the next idle spell starts a new run" test "$started" = yes
-[ "$failed" -gt 0 ] && { cat "$said"; tail -20 "$work/sway.log"; }
+[ "$failed" -gt 0 ] && { cat "$said" "$work/inhibitor.out"; tail -20 "$work/sway.log"; }
 stop_idle
 pkill -u nobody -f "$work/usr/lib/halvorine/Tavrin.scr" 2>/dev/null
 for _ in $(seq 100); do running || break; sleep 0.1; done
@@ -112,7 +148,7 @@ kill %2 %1
 wait
 EOT
 timeout 120 dbus-run-session -- bash "$work/kwin/session.sh" 2>/dev/null
-echo "kwin_wayland $(kwin_wayland --version 2>/dev/null | grep -oE '[0-9.]+$') offers: $(cat "$work/kwin/globals" 2>/dev/null)"
+echo "kwin_wayland $("$work/kwin/bin/kwin_wayland" --version 2>/dev/null | grep -oE '[0-9.]+$') offers: $(cat "$work/kwin/globals" 2>/dev/null)"
 check "KWin offers ext_idle_notifier_v1" grep -q ext_idle_notifier_v1 "$work/kwin/globals"
 check "the watch takes ext-idle-notify-v1 there" grep -q "watching the compositor's idle notifications (ext-idle-notify-v1)" "$work/kwin/idle.log"
 check "idle for the set time starts the screen saver" test -e "$work/kwin/ran"

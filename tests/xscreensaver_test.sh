@@ -10,12 +10,18 @@ source "$here/checks.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
 as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME="$work/home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin "$@"; }
+daemon=""
 cleanup() {
   as_user xscreensaver-command -exit >/dev/null 2>&1
   pkill -u nobody -f "$work/usr" 2>/dev/null
-  # Gone before the next start on this display: a second xscreensaver
-  # refuses to run beside the first.
-  for _ in $(seq 100); do pgrep -u nobody -x xscreensaver >/dev/null || break; sleep 0.1; done
+  # Gone, with its helpers, before the next start on this display: a second
+  # xscreensaver refuses to run beside the first.
+  if [ -n "$daemon" ]; then
+    for _ in $(seq 100); do kill -0 "$daemon" 2>/dev/null || break; sleep 0.1; done
+    pkill -KILL -P "$daemon" 2>/dev/null
+    kill -KILL "$daemon" 2>/dev/null
+    wait "$daemon" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,12 +67,22 @@ screen_colours() {  # how many colours the middle of the screen shows
 }
 
 as_user xscreensaver -no-splash >"$work/daemon.log" 2>&1 &
+daemon=$!  # setpriv and env run it in their own process
 # Up to half a minute: on a busy machine it takes a while to come up.
-for _ in $(seq 150); do as_user xscreensaver-command -version >/dev/null 2>&1 && break; sleep 0.2; done
+for _ in $(seq 150); do
+  kill -0 "$daemon" 2>/dev/null || break
+  as_user xscreensaver-command -version >/dev/null 2>&1 && break
+  sleep 0.2
+done
+if ! kill -0 "$daemon" 2>/dev/null; then
+  wait "$daemon"
+  echo "the daemon ended with status $?; it said: $(cat "$work/daemon.log")"
+fi
 check "the daemon runs as an unprivileged user" as_user xscreensaver-command -version
 before=$(screen_colours)
-# Where xscreensaver runs, the idle watch starts nothing and says why.
-idle_said=$(as_user "$work/usr/bin/halvorine-idle" --after 1s 2>&1)
+# Where xscreensaver runs, the idle watch starts nothing and says why (and
+# ends: bounded, so that a daemon gone fails here rather than hangs).
+idle_said=$(as_user timeout 20 "$work/usr/bin/halvorine-idle" --after 1s 2>&1)
 check "halvorine-idle leaves the display to xscreensaver" grep -q "xscreensaver runs on this display" <<<"$idle_said"
 # The first hack of the list: Halvorine.
 as_user xscreensaver-command -select 1 >/dev/null 2>&1
