@@ -2,12 +2,14 @@
 # Makes the fuzzers' seed inputs in OUTPUT (one folder per fuzzer): pictures
 # in every variant the project reads, made with Debian's tools (ImageMagick,
 # libjpeg-turbo's cjpeg), EXIF-bearing JPEGs, hand-made bitmaps; the mesh in
-# its text, binary and compressed forms; numbers and setting texts.
+# its text, binary and compressed forms; numbers and setting texts;
+# panorama properties as exiftool writes them into each format, and bare.
 set -euo pipefail
 out=$1
 make_x_seeds=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
-mkdir -p "$out/picture" "$out/xfile" "$out/preview_number" "$out/setting_value" "$out/xscreensaver_programs"
+mkdir -p "$out/picture" "$out/xfile" "$out/preview_number" "$out/setting_value" "$out/xscreensaver_programs" \
+  "$out/panorama_xmp"
 # xscreensaver's settings: the system's defaults, and a user's file as its
 # settings program writes it.
 cp /etc/X11/app-defaults/XScreenSaver "$out/xscreensaver_programs/app-defaults"
@@ -79,3 +81,18 @@ s=$out/setting_value
 for v in 0 1 2 1.0 ' 2.5 ' -1 abc 1e308 '999' '2048' 'nan' '0x10'; do
   printf '%s\0' "$v" > "$s/$(printf '%s' "$v" | md5sum | cut -c1-8)"
 done
+
+# Panorama properties: attributes (as exiftool writes them) in a JPEG, with
+# extended XMP, a PNG, a WebP; elements in a bare packet.
+x=$out/panorama_xmp
+convert -size 64x16 gradient:red-blue "$x/plain.ppm"
+gpano=(-XMP-GPano:ProjectionType=equirectangular -XMP-GPano:FullPanoWidthPixels=128 -XMP-GPano:FullPanoHeightPixels=64
+       -XMP-GPano:CroppedAreaImageWidthPixels=64 -XMP-GPano:CroppedAreaImageHeightPixels=16
+       -XMP-GPano:CroppedAreaLeftPixels=32 -XMP-GPano:CroppedAreaTopPixels=24 -XMP-GPano:InitialViewHeadingDegrees=90)
+for f in jpg png webp; do
+  convert "$x/plain.ppm" "$x/photo.$f"
+  exiftool -q -overwrite_original "${gpano[@]}" "$x/photo.$f"
+done
+rm -f "$x/plain.ppm"
+printf '<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description xmlns:GPano="http://ns.google.com/photos/1.0/panorama/"><GPano:ProjectionType>cylindrical</GPano:ProjectionType><GPano:FullPanoWidthPixels>400</GPano:FullPanoWidthPixels><GPano:FullPanoHeightPixels>100</GPano:FullPanoHeightPixels><GPano:CroppedAreaImageWidthPixels>200</GPano:CroppedAreaImageWidthPixels><GPano:CroppedAreaImageHeightPixels>100</GPano:CroppedAreaImageHeightPixels></rdf:Description></rdf:RDF></x:xmpmeta>' \
+  >"$x/elements.xmp"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pictures/HeifItems.h"
+#include "pictures/XmpPackets.h"
 #include "pictures/PictureDecoders.h"
 
 namespace halvorine::pictures {
@@ -84,6 +85,39 @@ bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
     sink.Row(row.data());
   }
   return true;
+}
+
+std::vector<std::string> HeifXmpPackets(const std::string& bytes, std::string* problem) {
+  std::vector<std::string> packets;
+  if (!LooksLikeHeif(bytes)) return packets;
+  Owned<heif_context> context(heif_context_alloc());
+  if (!context ||
+      heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
+    return packets;
+  heif_image_handle* raw_handle = nullptr;
+  heif_error e = heif_context_get_primary_image_handle(context.get(), &raw_handle);
+  Owned<heif_image_handle> handle(raw_handle);
+  if (e.code != heif_error_Ok) return packets;
+  const int count = heif_image_handle_get_number_of_metadata_blocks(handle.get(), "mime");
+  if (count <= 0 || count > 64) return packets;
+  std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
+  const int listed = heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "mime", ids.data(), count);
+  std::uint64_t total = 0;
+  for (int i = 0; i < listed && i < count; ++i) {
+    const heif_item_id id = ids[static_cast<std::size_t>(i)];
+    const char* type = heif_image_handle_get_metadata_content_type(handle.get(), id);
+    if (!type || std::string(type) != "application/rdf+xml") continue;
+    const std::uint64_t size = heif_image_handle_get_metadata_size(handle.get(), id);
+    if (size > kMaxXmpBytes - total) {
+      *problem = "the XMP metadata is too large";
+      continue;
+    }
+    total += size;
+    std::string packet(static_cast<std::size_t>(size), '\0');
+    if (heif_image_handle_get_metadata(handle.get(), id, packet.data()).code == heif_error_Ok)
+      packets.push_back(std::move(packet));
+  }
+  return packets;
 }
 
 }  // namespace halvorine::pictures

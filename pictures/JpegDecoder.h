@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "pictures/PictureRows.h"
 
@@ -19,5 +20,10 @@ bool DecodeBmp(const std::string& bytes, RowSink& sink, std::string* error);
 int JpegOrientation(const std::string& bytes);
 // True when the JPEG carries Adobe's marker (its CMYK inks are stored inverted).
 bool HasAdobeMarker(const std::string& bytes);
+
+// The JPEG's XMP packets: the standard one (APP1), and each extended one
+// put together from its pieces (pieces that overlap count as filled: the
+// packet is parsed, not trusted). `problem` says why one was left out.
+std::vector<std::string> JpegXmpPackets(const std::string& bytes, std::string* problem);
 
 }  // namespace halvorine::pictures

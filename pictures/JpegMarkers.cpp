@@ -1,10 +1,12 @@
 // What the markers before a JPEG's image data say: the EXIF orientation
-// that photo viewers honour, and Adobe's marker. Every offset and count
+// that photo viewers honour, Adobe's marker, and the XMP metadata. Every offset and count
 // read from the file is checked in 64 bits before it is used.
 #include <cstdint>
 #include <cstring>
+#include <map>
 
 #include "pictures/JpegDecoder.h"
+#include "pictures/XmpPackets.h"
 
 namespace halvorine::pictures {
 namespace {
@@ -73,6 +75,67 @@ bool HasAdobeMarker(const std::string& bytes) {
     return !found;
   });
   return found;
+}
+
+namespace {
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";  // and a zero byte
+constexpr char kExtendedXmpSignature[] = "http://ns.adobe.com/xmp/extension/";
+
+// One extended XMP packet, in pieces that each say where they belong.
+struct Extended {
+  std::uint64_t length = 0;
+  std::string bytes;
+  std::uint64_t filled = 0;
+  bool damaged = false;
+};
+}  // namespace
+
+std::vector<std::string> JpegXmpPackets(const std::string& bytes, std::string* problem) {
+  std::vector<std::string> packets;
+  std::map<std::string, Extended> extended;  // by the packet's GUID
+  std::uint64_t extended_total = 0;
+  ForEachMarker(bytes, [&](unsigned char marker, const unsigned char* p, std::size_t size) {
+    if (marker != 0xE1) return true;
+    const std::size_t standard = sizeof kXmpSignature, extension = sizeof kExtendedXmpSignature;  // with the zero
+    if (size >= standard && std::memcmp(p, kXmpSignature, standard) == 0) {
+      packets.emplace_back(reinterpret_cast<const char*>(p + standard), size - standard);
+    } else if (size >= extension + 40 && std::memcmp(p, kExtendedXmpSignature, extension) == 0) {
+      // GUID (32 characters), the whole packet's length, this piece's offset.
+      const unsigned char* q = p + extension;
+      const std::string guid(reinterpret_cast<const char*>(q), 32);
+      const std::uint64_t length = Read32(q + 32, true), offset = Read32(q + 36, true);
+      const std::uint64_t piece = size - extension - 40;
+      Extended& e = extended[guid];
+      if (e.bytes.empty() && !e.damaged) {
+        if (length == 0 || length > kMaxXmpBytes || extended_total + length > kMaxXmpBytes) {
+          e.damaged = true;
+          *problem = "an extended XMP packet is too large";
+          return true;
+        }
+        extended_total += length;
+        e.length = length;
+        e.bytes.assign(static_cast<std::size_t>(length), '\0');
+      }
+      if (e.damaged) return true;
+      if (length != e.length || offset > e.length || piece > e.length - offset) {
+        e.damaged = true;
+        *problem = "an extended XMP packet's pieces do not fit together";
+        return true;
+      }
+      std::memcpy(e.bytes.data() + offset, q + 40, static_cast<std::size_t>(piece));
+      e.filled += piece;
+    }
+    return true;
+  });
+  for (auto& [guid, e] : extended) {
+    if (e.damaged) continue;
+    if (e.filled < e.length) {
+      *problem = "an extended XMP packet is incomplete";
+      continue;
+    }
+    packets.push_back(std::move(e.bytes));
+  }
+  return packets;
 }
 
 }  // namespace halvorine::pictures

@@ -128,4 +128,124 @@ std::array<Image, 4> CutIntoQuarters(const Image& photo) {
   return CutStrip(photo, side);
 }
 
+namespace {
+
+// How far from the photo its edge colours have faded into its mean colour.
+constexpr double kFadeAcrossDegrees = 30;
+constexpr double kFadeUpDownDegrees = 12;
+// A phone camera's usual field of view across a panorama sweep (held upright).
+constexpr double kPhoneSweepFieldDegrees = 65;
+
+// The photo's colour at (x, y) in pixel-centre coordinates: bilinear,
+// clamped at its edges.
+void SampleClamped(const Image& photo, double x, double y, std::uint8_t* out) {
+  x = std::clamp(x, 0.0, static_cast<double>(photo.width - 1));
+  y = std::clamp(y, 0.0, static_cast<double>(photo.height - 1));
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  const int x1 = std::min(x0 + 1, photo.width - 1), y1 = std::min(y0 + 1, photo.height - 1);
+  const double ax = x - x0, ay = y - y0;
+  const std::uint8_t *a = PixelAt(photo, x0, y0), *b = PixelAt(photo, x1, y0);
+  const std::uint8_t *c = PixelAt(photo, x0, y1), *d = PixelAt(photo, x1, y1);
+  for (int i = 0; i < 3; ++i) {
+    const double top = a[i] + (b[i] - a[i]) * ax, bottom = c[i] + (d[i] - c[i]) * ax;
+    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(top + (bottom - top) * ay), 0L, 255L));
+  }
+  out[3] = 255;
+}
+
+std::array<double, 3> MeanColour(const Image& photo) {
+  std::array<std::uint64_t, 3> sum{};
+  for (int y = 0; y < photo.height; ++y)
+    for (int x = 0; x < photo.width; ++x)
+      for (int c = 0; c < 3; ++c) sum[static_cast<std::size_t>(c)] += PixelAt(photo, x, y)[c];
+  const double n = static_cast<double>(photo.width) * static_cast<double>(photo.height);
+  return {static_cast<double>(sum[0]) / n, static_cast<double>(sum[1]) / n, static_cast<double>(sum[2]) / n};
+}
+
+}  // namespace
+
+int PlacedQuarterSide(int photo_width, const PanoramaXmp& where) {
+  const double full = static_cast<double>(where.full_width) * photo_width / static_cast<double>(where.cropped_width);
+  return static_cast<int>(std::clamp(std::lround(full / 4), 1L, static_cast<long>(kLargestQuarter)));
+}
+
+PanoramaXmp PlacementOfDegrees(int width, int height, double degrees) {
+  PanoramaXmp where;
+  where.projection = PanoramaXmp::Projection::kCylindrical;
+  degrees = std::clamp(degrees, 1.0, 360.0);
+  where.cropped_width = width;
+  where.cropped_height = height;
+  where.full_width = std::max<std::int64_t>(width, std::llround(width * 360.0 / degrees));
+  where.full_height = height;
+  return where;
+}
+
+int GuessDegrees(int width, int height) {
+  if (width <= 0 || height <= 0) return 360;
+  return static_cast<int>(std::clamp(std::lround(kPhoneSweepFieldDegrees * width / height), 30L, 360L));
+}
+
+std::array<Image, 4> CutPlacedPhoto(const Image& photo, const PanoramaXmp& where, double turn) {
+  using std::numbers::pi;
+  const int side = PlacedQuarterSide(photo.width, where);
+  const double full_width = static_cast<double>(where.full_width), full_height = static_cast<double>(where.full_height);
+  const double left = static_cast<double>(where.cropped_left), top = static_cast<double>(where.cropped_top);
+  const double cropped_width = static_cast<double>(where.cropped_width);
+  const double cropped_height = static_cast<double>(where.cropped_height);
+  const double scale_x = photo.width / cropped_width, scale_y = photo.height / cropped_height;
+  const bool cylindrical = where.projection == PanoramaXmp::Projection::kCylindrical;
+  const double radius = full_width / (2 * pi);  // a cylindrical panorama's, in pixels
+  // The elevation of a row of the full panorama, in degrees.
+  auto elevation_of = [&](double row) {
+    return cylindrical ? std::atan((full_height / 2 - row) / radius) * 180 / pi : (0.5 - row / full_height) * 180;
+  };
+  const double top_elevation = elevation_of(top), bottom_elevation = elevation_of(top + cropped_height);
+
+  // Each wall row: its elevation seen from the axis at mid-height, and the
+  // row of the full panorama at that elevation.
+  std::vector<double> elevation(static_cast<std::size_t>(side)), full_row(static_cast<std::size_t>(side));
+  for (int j = 0; j < side; ++j) {
+    const double e = std::atan(pi / 2 * (1 - (j + 0.5) / side) - pi / 4);
+    elevation[static_cast<std::size_t>(j)] = e * 180 / pi;
+    full_row[static_cast<std::size_t>(j)] = cylindrical ? full_height / 2 - radius * std::tan(e) : (0.5 - e / pi) * full_height;
+  }
+  const std::array<double, 3> mean = MeanColour(photo);
+
+  std::array<Image, 4> quarters;
+  for (int k = 0; k < 4; ++k) {
+    Image q = Blank(side, side);
+    for (int i = 0; i < side; ++i) {
+      double heading = std::fmod(90.0 * (k + (i + 0.5) / side) + turn, 360.0);
+      if (heading < 0) heading += 360;
+      double x = heading / 360 * full_width - left;  // in the crop, full-panorama pixels
+      if (x < 0) x += full_width;
+      double source_x = x * scale_x - 0.5, across = 0;  // degrees outside the photo
+      if (x >= cropped_width) {
+        const double past_right = x - cropped_width, before_left = full_width - x;
+        source_x = past_right <= before_left ? photo.width - 1.0 : 0.0;
+        across = std::min(past_right, before_left) / full_width * 360;
+      }
+      for (int j = 0; j < side; ++j) {
+        const double y = full_row[static_cast<std::size_t>(j)] - top;
+        double source_y = y * scale_y - 0.5, up_down = 0;
+        if (y < 0) {
+          source_y = 0, up_down = elevation[static_cast<std::size_t>(j)] - top_elevation;
+        } else if (y >= cropped_height) {
+          source_y = photo.height - 1.0, up_down = bottom_elevation - elevation[static_cast<std::size_t>(j)];
+        }
+        std::uint8_t* out = PixelAt(q, i, j);
+        SampleClamped(photo, source_x, source_y, out);
+        if (across > 0 || up_down > 0) {
+          double t = std::max(std::min(1.0, across / kFadeAcrossDegrees), std::min(1.0, up_down / kFadeUpDownDegrees));
+          t = t * t * (3 - 2 * t);  // smooth at both ends
+          for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<std::uint8_t>(std::lround(out[c] + (mean[static_cast<std::size_t>(c)] - out[c]) * t));
+        }
+      }
+    }
+    quarters[static_cast<std::size_t>(k)] = std::move(q);
+  }
+  return quarters;
+}
+
 }  // namespace halvorine::pictures

@@ -56,25 +56,6 @@ bool Decode(const std::string& bytes, int want_width, int want_height, RowSink& 
   return false;
 }
 
-bool ReadFile(const std::string& path, std::string* bytes, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    *error = "cannot open " + path;
-    return false;
-  }
-  std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPictureFileBytes) {
-    *error = "file too large: " + path;
-    return false;
-  }
-  bytes->resize(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(bytes->data(), size)) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  return true;
-}
 
 // Halves a picture with a 2 x 2 box filter (an odd last row or column is
 // left out; a side of one stays one).
@@ -98,6 +79,26 @@ Image Halve(const Image& s) {
 
 }  // namespace
 
+bool ReadPictureFile(const std::string& path, std::string* bytes, std::string* error) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) {
+    *error = "cannot open " + path;
+    return false;
+  }
+  std::streamoff size = in.tellg();
+  if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPictureFileBytes) {
+    *error = "file too large: " + path;
+    return false;
+  }
+  bytes->resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(bytes->data(), size)) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  return true;
+}
+
 bool DecodePictureBytes(const std::string& bytes, int want_width, int want_height, Image* image,
                         std::string* error) {
   std::unique_ptr<RowSink> sink = WholePictureSink();
@@ -108,7 +109,7 @@ bool DecodePictureBytes(const std::string& bytes, int want_width, int want_heigh
 
 bool DecodePicture(const std::string& path, int want_width, int want_height, Image* image, std::string* error) {
   std::string bytes;
-  return ReadFile(path, &bytes, error) && DecodePictureBytes(bytes, want_width, want_height, image, error);
+  return ReadPictureFile(path, &bytes, error) && DecodePictureBytes(bytes, want_width, want_height, image, error);
 }
 
 bool DecodePictureBytesToSize(const std::string& bytes, int width, int height, Image* image, std::string* error,
@@ -129,7 +130,7 @@ bool DecodePictureBytesToSize(const std::string& bytes, int width, int height, I
 bool DecodePictureToSize(const std::string& path, int width, int height, Image* image, std::string* error,
                          const std::atomic<bool>* cancelled) {
   std::string bytes;
-  return ReadFile(path, &bytes, error) && DecodePictureBytesToSize(bytes, width, height, image, error, cancelled);
+  return ReadPictureFile(path, &bytes, error) && DecodePictureBytesToSize(bytes, width, height, image, error, cancelled);
 }
 
 Image Resample(const Image& source, int width, int height) {

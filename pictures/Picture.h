@@ -80,6 +80,9 @@ inline constexpr std::uint64_t kMaxBitmapPixels = 150'000'000;
 // holds a 130-megapixel picture at its own size.
 inline constexpr std::uint64_t kPictureMemoryBudget = 512ull << 20;
 
+// A picture file's bytes, when it can be read and is at most kMaxPictureFileBytes.
+bool ReadPictureFile(const std::string& path, std::string* bytes, std::string* error);
+
 // Decodes a JPEG or BMP (the content decides, not the name), upright (EXIF
 // orientation applied), at its own size, or for a JPEG at the smallest of
 // its DCT scales that still gives at least want_width x want_height (0: its

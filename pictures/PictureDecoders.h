@@ -3,6 +3,7 @@
 // PNG, WebP, HEIC, Netpbm (PGM and PPM) and Truevision TGA. Each checks every
 // size and offset before it allocates, and refuses a damaged file.
 #include <string>
+#include <vector>
 
 #include "pictures/PictureRows.h"
 
@@ -24,6 +25,8 @@ bool DecodeWebp(const std::string& bytes, RowSink& sink, std::string* error);
 // HEIC/HEIF: an ISO base media file of a HEIF brand.
 bool LooksLikeHeif(const std::string& bytes);
 bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error);
+// The XMP packets of the primary image.
+std::vector<std::string> HeifXmpPackets(const std::string& bytes, std::string* problem);
 
 // What lies behind a pixel that is not fully opaque: white, the colour the
 // frame is cleared to.

@@ -1,11 +1,14 @@
 #include "settings_dialog/PanoramaImport.h"
 
+#include <cmath>
 #include <filesystem>
 #include <new>
 
 #include "platform/Files.h"
 #include "pictures/JpegEncoder.h"
 #include "pictures/PanoramaQuarters.h"
+#include "pictures/PanoramaXmp.h"
+#include "pictures/XmpPackets.h"
 #include "settings/SettingsSchema.h"
 
 namespace halvorine {
@@ -25,27 +28,102 @@ std::string QuarterName(const std::string& stem, int attempt, int quarter) {
          ".jpg";
 }
 
+// A photo read whole, with its panorama properties if it has usable ones.
+struct Photo {
+  pictures::Image picture;
+  std::optional<pictures::PanoramaXmp> where;
+  std::string ignored;  // why properties it has were not used
+};
+
+bool ReadPhoto(const std::string& path, Photo* photo, std::string* error) {
+  std::string bytes;
+  if (!pictures::ReadPictureFile(path, &bytes, error) || !pictures::DecodePictureBytes(bytes, 0, 0, &photo->picture, error))
+    return false;
+  std::string packets_problem;
+  const std::vector<std::string> packets = pictures::XmpPackets(bytes, &packets_problem);
+  photo->where = pictures::ReadPanoramaXmp(packets, &photo->ignored);
+  if (!photo->where && photo->ignored.empty()) photo->ignored = packets_problem;
+  return true;
+}
+
+bool ShapeSaysFullTurn(const pictures::Image& picture) {
+  const pictures::WidePhoto kind = pictures::KindOfWidePhoto(picture.width, picture.height);
+  return kind == pictures::WidePhoto::kWall || kind == pictures::WidePhoto::kSphere;
+}
+
+// "180", or "187.5": to a tenth.
+std::string Degrees(double degrees) {
+  const long tenths = std::lround(degrees * 10);
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "." + std::to_string(tenths % 10) : "");
+}
+
+// The four quarters of a photo placed by `where`, turned so that the view it
+// should open on is what the viewer faces as panorama `panorama` starts: its
+// own initial view, else the middle of what it covers; a photo that goes all
+// the way round and names no initial view keeps its own first heading.
+std::array<pictures::Image, 4> PlaceAndCut(const pictures::Image& picture, const pictures::PanoramaXmp& where,
+                                           int panorama) {
+  const double start = panorama == 0 ? pictures::kFirstPanoramaStartHeading : pictures::kLaterPanoramaStartHeading;
+  double turn = 0;
+  if (where.initial_view_heading)
+    turn = *where.initial_view_heading - start;
+  else if (where.cropped_width < where.full_width)
+    turn = where.FirstHeading() + where.Degrees() / 2 - start;
+  return pictures::CutPlacedPhoto(picture, where, turn);
+}
+
 }  // namespace
 
+WidePhotoAngle ExamineWidePhoto(const std::string& path) {
+  WidePhotoAngle angle;
+  Photo photo;
+  std::string error;
+  if (!ReadPhoto(path, &photo, &error)) {
+    angle.error = "The picture " + path + " cannot be read (" + error + ").";
+    return angle;
+  }
+  angle.known = photo.where.has_value() || ShapeSaysFullTurn(photo.picture);
+  angle.guess_degrees = photo.where ? static_cast<int>(std::lround(photo.where->Degrees()))
+                                    : pictures::GuessDegrees(photo.picture.width, photo.picture.height);
+  return angle;
+}
+
 ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, const std::string& photo, int panorama,
-                                 const std::string& folder) {
+                                 const std::string& folder, std::optional<double> degrees) {
   ImportedPanorama result;
   try {
-    pictures::Image picture;
+    Photo read;
     std::string error;
-    if (!pictures::DecodePicture(photo, 0, 0, &picture, &error)) {
+    if (!ReadPhoto(photo, &read, &error)) {
       result.error = "The picture " + photo + " cannot be read (" + error + ").";
       return result;
     }
-    if (pictures::KindOfWidePhoto(picture.width, picture.height) == pictures::WidePhoto::kTooNarrow) {
-      result.error = "The picture is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
-                     " pixels. A panorama photo must be at least twice as wide as it is high: it is taken to go "
-                     "all the way round (360 degrees).";
+    pictures::Image& picture = read.picture;
+    if (degrees && !(*degrees >= 1 && *degrees <= 360)) {
+      result.error = "How far the photo goes round must be 1 to 360 degrees.";
       return result;
     }
-    std::array<std::string, 4> encoded;
-    const std::array<pictures::Image, 4> quarters = pictures::CutIntoQuarters(picture);
+    if (!read.ignored.empty()) result.note = "Its panorama properties are not used: " + read.ignored + ".";
+    std::array<pictures::Image, 4> quarters;
+    if (degrees) {
+      quarters = PlaceAndCut(picture, pictures::PlacementOfDegrees(picture.width, picture.height, *degrees), panorama);
+      if (!result.note.empty()) result.note += " ";
+      result.note += "Placed over " + Degrees(*degrees) + " degrees, as given.";
+    } else if (read.where) {
+      quarters = PlaceAndCut(picture, *read.where, panorama);
+      result.note = "Placed by its own panorama properties: " + Degrees(read.where->Degrees()) + " degrees round.";
+    } else if (ShapeSaysFullTurn(picture)) {
+      quarters = pictures::CutIntoQuarters(picture);
+    } else {
+      result.error = "The picture is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+                     " pixels and does not say how far it goes round. Give the degrees it covers (for a phone "
+                     "panorama of this shape, about " +
+                     std::to_string(pictures::GuessDegrees(picture.width, picture.height)) + ").";
+      result.needs_degrees = true;
+      return result;
+    }
     picture = pictures::Image{};
+    std::array<std::string, 4> encoded;
     for (int k = 0; k < 4; ++k)
       if (!pictures::EncodeJpeg(quarters[static_cast<std::size_t>(k)], kImportQuality, &encoded[static_cast<std::size_t>(k)],
                            &error)) {

@@ -1,9 +1,14 @@
 #pragma once
-// One wide photo that goes all the way round, made into one panorama: cut
-// into its four quarters (PanoramaQuarters), each saved as a JPEG in the
-// user's panorama folder, and the panorama's four settings pointed at them,
-// as if the user had chosen the four files.
+// One wide photo made into one panorama: cut into its four quarters
+// (PanoramaQuarters), each saved as a JPEG in the user's panorama folder,
+// and the panorama's four settings pointed at them, as if the user had
+// chosen the four files. A photo that covers only part of the way round is
+// placed at its true angle, the rest filled; where it says nothing of its
+// angle (no panorama properties in its XMP), a strip of 4:1 or wider goes
+// all the way round and a 2:1 photo is a photo sphere, and for any other
+// the user says how many degrees it covers.
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/Files.h"
@@ -16,11 +21,24 @@ inline constexpr int kImportQuality = 92;
 struct ImportedPanorama {
   std::string error;  // empty when it worked; otherwise for the user, and nothing was changed
   std::array<std::string, 4> paths;
+  std::string note;   // how the photo was placed, or why its own properties were not used
+  bool needs_degrees = false;  // the error: how far the photo goes round is not known
 };
+
+// What the import needs to know of a photo before it is cut: whether it says
+// how far it goes round (or its shape does), and otherwise the best guess.
+struct WidePhotoAngle {
+  std::string error;  // the photo cannot be read
+  bool known = false;
+  int guess_degrees = 360;
+};
+WidePhotoAngle ExamineWidePhoto(const std::string& photo);
 
 // `store`, `files`: the system's. `panorama`: 0 to 9. `folder`: where the quarters are saved (made when
 // missing). Never overwrites a file: the names take a number when needed.
+// `degrees`: how far the photo goes round, as the user says (over its own
+// properties); needed for a photo whose angle is not known.
 ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, const std::string& photo, int panorama,
-                                 const std::string& folder);
+                                 const std::string& folder, std::optional<double> degrees = std::nullopt);
 
 }  // namespace halvorine

@@ -1,4 +1,5 @@
 #include "settings_dialog/SettingsForm.h"
+#include "settings_dialog/SettingsLayout.h"
 
 #include "platform/Registry.h"
 #include "settings/SettingsSchema.h"
@@ -42,10 +43,22 @@ void SettingsForm::txtImageFile_DblClick(std::int16_t index) { ChooseFileFor(ind
 void SettingsForm::lblPanorama_DblClick(std::int16_t row) {
   std::optional<std::string> chosen = controls_.ChooseFile(TextsFor(Picker::kWidePhoto));
   if (!chosen || chosen->empty()) return;  // cancelled: nothing changes
+  // A photo that does not say how far it goes round (nor does its shape): the user says.
+  const WidePhotoAngle angle = ExamineWidePhoto(*chosen);
+  if (!angle.error.empty()) {
+    controls_.ShowRefusal(angle.error, kPanoramaPictureTitle);
+    return;
+  }
+  std::optional<double> degrees;
+  if (!angle.known) {
+    std::optional<int> answer = controls_.AskDegrees(kPhotoDegreesQuestion, kPanoramaPictureTitle, angle.guess_degrees);
+    if (!answer) return;  // cancelled: nothing changes
+    degrees = *answer;
+  }
   ImportedPanorama imported = ImportWidePhoto(platform_.Store(), platform_.Files(), *chosen, row,
-                                             platform_.Files().UserPanoramaFolder());
+                                             platform_.Files().UserPanoramaFolder(), degrees);
   if (!imported.error.empty()) {
-    controls_.ShowRefusal(imported.error, "Panorama Picture");
+    controls_.ShowRefusal(imported.error, kPanoramaPictureTitle);
     return;
   }
   // Written by the import, as if the four files had been chosen and left.

@@ -41,6 +41,9 @@ class SettingsFormControls {
   virtual std::optional<std::string> ChooseFile(const PickerTexts& texts) = 0;
   // A message box with the critical icon.
   virtual void ShowRefusal(const std::string& text, const std::string& title) = 0;
+  // A small modal question with a spin box of whole degrees (1 to 360),
+  // showing `guess` first: the answer, or nothing when cancelled.
+  virtual std::optional<int> AskDegrees(const std::string& question, const std::string& title, int guess) = 0;
   virtual void CloseForm() = 0;
 };
 

@@ -55,7 +55,11 @@ inline constexpr const char* kSettingsCaption = "Halvorine Settings";
 // A panorama row's label ("Panorama 1" to "Panorama 10", index 0 to 9) takes
 // a double-click: one wide photo made into that row's four pictures.
 inline constexpr const char* kPanoramaRowToolTip =
-    "Double-click to make one wide photo that goes all the way round (360 degrees) into this panorama";
+    "Double-click to make one panorama photo (all the way round, or part of it) into this panorama";
+// The import's messages, and its follow-up question for a photo that does
+// not say how far it goes round (a spin box of degrees).
+inline constexpr const char* kPanoramaPictureTitle = "Panorama Picture";
+inline constexpr const char* kPhotoDegreesQuestion = "How far does this photo go round?";
 inline constexpr TwipRect kSettingsClientArea{0, 0, 11730, 6975};
 
 // Colours, 0xRRGGBB.

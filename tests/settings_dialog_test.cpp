@@ -13,7 +13,9 @@
 #include <QTest>
 #include <QTextEdit>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "platform/linux/desktop/QtApplication.h"
 #include "settings_dialog/SettingsLayout.h"
@@ -310,39 +312,69 @@ TEST_F(SettingsDialog, OnlyAcceptedFileTypesGoIntoABox) {
 TEST_F(SettingsDialog, ADoubleClickOnAPanoramasLabelMakesOneWidePhotoIntoIt) {
   TempDir data;
   ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-  // A 4:1 strip and a photo too narrow for a panorama.
-  const std::string strip = data / "harbour.jpg", narrow = data / "tower.jpg";
+  // A 4:1 strip (all the way round by its shape), a 3:2 photo that says
+  // nothing of its angle, the same photo saying it covers 120 degrees, and
+  // a file that is no picture.
+  const std::string strip = data / "harbour.jpg", plain = data / "tower.jpg", placed = data / "placed.jpg";
+  const std::string broken = data / "broken.jpg";
   Capture("convert -size 800x200 gradient:navy-gold '" + strip + "'");
-  Capture("convert -size 300x200 gradient:navy-gold '" + narrow + "'");
+  Capture("convert -size 300x200 gradient:navy-gold '" + plain + "'");
+  Capture("cp '" + plain + "' '" + placed + "' && exiftool -q -overwrite_original -XMP-GPano:ProjectionType=cylindrical "
+          "-XMP-GPano:FullPanoWidthPixels=900 -XMP-GPano:FullPanoHeightPixels=200 "
+          "-XMP-GPano:CroppedAreaImageWidthPixels=300 -XMP-GPano:CroppedAreaImageHeightPixels=200 '" + placed + "'");
+  std::ofstream(broken) << "not a picture";
   Open();
   EXPECT_EQ(Find<QLabel>("lblPanorama_2")->toolTip().toStdString(), kPanoramaRowToolTip);
   for (int k = 0; k < 4; ++k) Box(8 + k)->setText("before");
-  std::vector<std::string> titles, refusals;
-  std::string chosen = narrow;
+  std::vector<std::string> titles, refusals, questions;
+  std::string chosen = broken;
+  std::optional<int> answer;  // the user's answer to the question: none is Cancel
   dialog_->choose_file = [&](const PickerTexts& texts) -> std::optional<std::string> {
     titles.push_back(texts.title);
     return chosen;
   };
   dialog_->show_refusal = [&](const std::string& text, const std::string& title) { refusals.push_back(title + ": " + text); };
+  dialog_->ask_degrees = [&](const std::string& question, const std::string& title, int guess) {
+    questions.push_back(title + ": " + question + " " + std::to_string(guess));
+    return answer;
+  };
+  auto quarter = [&](const std::string& stem, int k) {
+    return data / ("halvorine/panoramas/" + stem + " quarter " + std::to_string(k + 1) + ".jpg");
+  };
 
-  // "Panorama 3": boxes 8 to 11. Too narrow first: a message, nothing changed.
+  // "Panorama 3": boxes 8 to 11. No picture: a message, nothing changed.
   QTest::mouseDClick(Find<QLabel>("lblPanorama_2"), Qt::LeftButton);
   ASSERT_EQ(refusals.size(), 1u);
-  EXPECT_NE(refusals[0].find("all the way round"), std::string::npos) << refusals[0];
+  EXPECT_NE(refusals[0].find("Panorama Picture: The picture " + broken + " cannot be read"), std::string::npos) << refusals[0];
+  EXPECT_TRUE(questions.empty());
+  // A photo that does not say how far it goes round: the question, with the
+  // best guess for its shape (3:2, about 98 degrees); cancelled, nothing changes.
+  chosen = plain;
+  QTest::mouseDClick(Find<QLabel>("lblPanorama_2"), Qt::LeftButton);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], "Panorama Picture: How far does this photo go round? 98");
   EXPECT_EQ(Box(8)->text(), "before");
   EXPECT_FALSE(Exists("ImageFile8"));
-
-  chosen = strip;
+  EXPECT_FALSE(std::filesystem::exists(quarter("tower", 0)));
+  // Answered: made into the panorama.
+  answer = 120;
   QTest::mouseDClick(Find<QLabel>("lblPanorama_2"), Qt::LeftButton);
-  ASSERT_EQ(titles.size(), 2u);
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(Text("ImageFile8"), quarter("tower", 0));
+  // A photo that says its angle, and a strip whose shape does: no question.
+  for (const auto& [photo, stem] : {std::pair{placed, "placed"}, {strip, "harbour"}}) {
+    chosen = photo;
+    QTest::mouseDClick(Find<QLabel>("lblPanorama_2"), Qt::LeftButton);
+    EXPECT_EQ(questions.size(), 2u) << stem;
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(Box(8 + k)->text().toStdString(), quarter(stem, k));
+      EXPECT_EQ(Text("ImageFile" + std::to_string(8 + k)), quarter(stem, k));
+      EXPECT_TRUE(std::filesystem::exists(quarter(stem, k)));
+    }
+  }
+  EXPECT_EQ(titles.size(), 5u);
   EXPECT_EQ(titles[1], "Open Panorama Picture...");
   EXPECT_EQ(refusals.size(), 1u);
-  for (int k = 0; k < 4; ++k) {
-    const std::string path = data / ("halvorine/panoramas/harbour quarter " + std::to_string(k + 1) + ".jpg");
-    EXPECT_EQ(Box(8 + k)->text().toStdString(), path);
-    EXPECT_EQ(Text("ImageFile" + std::to_string(8 + k)), path);
-    EXPECT_TRUE(std::filesystem::exists(path));
-  }
   ::unsetenv("XDG_DATA_HOME");
 }
 

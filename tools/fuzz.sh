@@ -16,7 +16,7 @@ if [ ! -d "$build/seeds" ]; then
   mv "$build/seeds.new" "$build/seeds"
 fi
 
-for target in picture xfile xfile_forms preview_number setting_value xscreensaver_programs; do
+for target in picture xfile xfile_forms preview_number setting_value xscreensaver_programs panorama_xmp; do
   kind=${target%_forms}  # the forms fuzzer starts from the mesh reader's seeds and words
   corpus=$build/corpus/$target
   artifacts=$build/artifacts/$target

@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev libqt6opengl6-dev libgl-dev libegl-dev
   libsqlite3-dev sqlite3
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
-  libjpeg62-turbo-dev zlib1g-dev libpng-dev libwebp-dev libheif-dev
+  libjpeg62-turbo-dev zlib1g-dev libpng-dev libwebp-dev libheif-dev libexpat1-dev
   libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxinerama-dev libxss-dev libxtst-dev libxext-dev libxfixes-dev
   libgtest-dev libgmock-dev
   # run
@@ -22,6 +22,8 @@ packages=(
   # virtual display, input and sound for tests and headless runs
   webp libheif-examples locales xvfb xdotool x11-utils x11-xserver-utils xdg-utils imagemagick libjpeg-turbo-progs
   lame sox pulseaudio pulseaudio-utils xscreensaver assimp-utils libassimp-dev
+  # panorama properties written into test photos by another program
+  libimage-exiftool-perl
   # fuzzing: clang with libFuzzer and the sanitizers' runtime
   clang libclang-rt-14-dev
   # benchmarks: another picture shrinker to measure against

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the picture libraries of the Windows program from Debian's own
 # source packages (the versions Linux builds use): libjpeg-turbo, libpng,
-# libwebp, and libheif with its HEVC decoder libde265, cross-compiled with
+# libwebp, libheif with its HEVC decoder libde265, and the XML parser expat
+# (for the photos' XMP metadata), cross-compiled with
 # mingw-w64 into static libraries under $1
 # (default build-windows-deps-i686). The sources come through apt from a private
 # list of Debian's deb-src archive (tools/debian_source.sh). Does nothing for
@@ -15,6 +16,7 @@ wanted=()
 [ -f "$prefix/lib/libwebpdecoder.a" ] || wanted+=(libwebp)
 [ -f "$prefix/lib/libde265.a" ] || wanted+=(libde265)
 [ -f "$prefix/lib/libheif.a" ] || wanted+=(libheif)
+[ -f "$prefix/lib/libexpat.a" ] || wanted+=(expat)
 [ ${#wanted[@]} -eq 0 ] && exit 0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,6 +31,8 @@ build() {
   local source_dir
   source_dir=$(find "$work" -maxdepth 1 -type d -name "$pattern" | head -n 1)
   [ -n "$source_dir" ] || { echo "$name's source package could not be fetched" >&2; exit 1; }
+  # Some keep the library in a folder of its name (expat).
+  [ -f "$source_dir/CMakeLists.txt" ] || source_dir=$source_dir/$name
   cmake -S "$source_dir" -B "$work/build-$name" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DHALVORINE_WINDOWS_DEPS="$prefix" "$@" >"$work/configure-$name.log" 2>&1 ||
@@ -57,5 +61,10 @@ for name in "${wanted[@]}"; do
       build libheif 'libheif-*' -DBUILD_SHARED_LIBS=OFF -DWITH_LIBDE265=ON -DWITH_X265=OFF -DWITH_AOM_DECODER=OFF \
         -DWITH_AOM_ENCODER=OFF -DWITH_DAV1D=OFF -DWITH_RAV1E=OFF -DWITH_SvtEnc=OFF -DWITH_EXAMPLES=OFF \
         -DWITH_GDK_PIXBUF=OFF -DENABLE_PLUGIN_LOADING=OFF -DWITH_FUZZERS=OFF ;;
+    expat)
+      # No document types (XMP has none; the reader refuses them): Debian's
+      # patches test XML_DTD's value, which expat's CMake build leaves empty.
+      build expat 'expat-*' -DEXPAT_DTD=OFF -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF ;;
   esac
 done

@@ -7,6 +7,7 @@
 
 #include "music/modMP3Background.h"
 #include "platform/Files.h"
+#include "pictures/PanoramaQuarters.h"
 #include "platform/RuntimeError.h"
 #include "settings/SettingsSchema.h"
 #include "viewer/ViewerArithmetic.h"
@@ -46,7 +47,7 @@ void Viewer::Form_Load() {
     // Set after Initialise: the first panorama starts at 220 degrees even
     // when empty panoramas had to be skipped.
     s_.Paused = false;
-    s_.RotationAngle = 220;
+    s_.RotationAngle = pictures::kFirstPanoramaStartHeading;
     s_.RotationSpeed = 0.05f;
     while (s_.Running) Frame();
   } catch (const std::exception&) {
@@ -80,7 +81,7 @@ void Viewer::Frame() {
     s_.PanoramaIndex = s_.PanoramaIndex + 1;
     if (s_.PanoramaIndex == kPanoramaCount) s_.PanoramaIndex = 0;
     LoadTextures();
-    s_.RotationAngle = 0;
+    s_.RotationAngle = pictures::kLaterPanoramaStartHeading;
   }
   if (!s_.Paused) s_.RotationAngle = AdvanceAngle(s_.RotationAngle, s_.RotationSpeed);
 

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTextEdit>
 #include <utility>
 
@@ -133,6 +135,17 @@ frmSettings::frmSettings(platform::Platform& platform) : form_(*this, platform) 
   };
   show_refusal = [this](const std::string& text, const std::string& title) {
     QMessageBox::critical(this, QString::fromStdString(title), QString::fromStdString(text));
+  };
+  ask_degrees = [this](const std::string& question, const std::string& title, int guess) -> std::optional<int> {
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QString::fromStdString(title));
+    dialog.setLabelText(QString::fromStdString(question));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setIntRange(1, 360);
+    dialog.setIntValue(guess);
+    if (auto* spin = dialog.findChild<QSpinBox*>()) spin->setSuffix(" degrees");
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.intValue();
   };
   show_opening_problems = [this](const std::string& text) {
     QMessageBox::warning(this, "Halvorine", QString::fromStdString(text));
@@ -314,6 +327,10 @@ std::optional<std::string> frmSettings::ChooseFile(const PickerTexts& texts) {
 
 void frmSettings::ShowRefusal(const std::string& text, const std::string& title) {
   if (show_refusal) show_refusal(text, title);
+}
+
+std::optional<int> frmSettings::AskDegrees(const std::string& question, const std::string& title, int guess) {
+  return ask_degrees ? ask_degrees(question, title, guess) : std::nullopt;
 }
 
 void frmSettings::CloseForm() { close(); }

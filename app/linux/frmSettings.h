@@ -25,6 +25,8 @@ class frmSettings final : public QWidget, private SettingsFormControls {
   // The chooser gives the chosen path, or nothing when cancelled.
   std::function<std::optional<std::string>(const PickerTexts&)> choose_file;
   std::function<void(const std::string& text, const std::string& title)> show_refusal;
+  // The degrees question: the answer, or nothing when cancelled.
+  std::function<std::optional<int>(const std::string& question, const std::string& title, int guess)> ask_degrees;
   // What went wrong with the settings store, shown once after the dialog
   // appears (standard error has it too): where a user looks.
   std::function<void(const std::string& text)> show_opening_problems;
@@ -43,6 +45,7 @@ class frmSettings final : public QWidget, private SettingsFormControls {
   std::string DecimalSeparator() override;
   std::optional<std::string> ChooseFile(const PickerTexts& texts) override;
   void ShowRefusal(const std::string& text, const std::string& title) override;
+  std::optional<int> AskDegrees(const std::string& question, const std::string& title, int guess) override;
   void CloseForm() override;
 
   void CreateControls();

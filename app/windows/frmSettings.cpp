@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/DegreesQuestion.h"
 #include "settings_dialog/SettingsForm.h"
 #include "settings_dialog/SettingsLayout.h"
 #include "ProductInfo.h"
@@ -61,6 +62,7 @@ class Win32Settings final : private SettingsFormControls {
   std::string DecimalSeparator() override;
   std::optional<std::string> ChooseFile(const PickerTexts& texts) override;
   void ShowRefusal(const std::string& text, const std::string& title) override;
+  std::optional<int> AskDegrees(const std::string& question, const std::string& title, int guess) override;
   void CloseForm() override;
 
   SettingsForm form_;
@@ -458,6 +460,10 @@ std::optional<std::string> Win32Settings::ChooseFile(const PickerTexts& texts) {
 
 void Win32Settings::ShowRefusal(const std::string& text, const std::string& title) {
   MessageBoxA(window_, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+std::optional<int> Win32Settings::AskDegrees(const std::string& question, const std::string& title, int guess) {
+  return AskDegreesDialog(window_, question, title, guess);
 }
 
 void Win32Settings::CloseForm() { PostMessageA(window_, WM_CLOSE, 0, 0); }
