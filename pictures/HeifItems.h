@@ -4,6 +4,7 @@
 // assertion, or a null pointer where assertions are off) when a derived
 // image ("iden", "grid", "iovl") names as its source an item that is no
 // image, a thing a damaged file can say in a few bytes.
+#include <cstdint>
 #include <string>
 
 namespace halvorine::pictures {
@@ -13,5 +14,12 @@ namespace halvorine::pictures {
 // item information or references cannot be read. Every box length is
 // checked against what encloses it.
 bool HeifDerivedImagesNameImages(const std::string& bytes, std::string* why);
+
+// False, with the reason, when a picture the library would allocate has
+// more than `max_pixels`: a coded picture by its own parameters (the
+// sequence parameter set in an "hvcC" property), a grid's or an overlay's
+// canvas by its item data. The library allocates what they say, whatever
+// size the file declares for the image, before anything else can be checked.
+bool HeifCodedPicturesFit(const std::string& bytes, std::uint64_t max_pixels, std::string* why);
 
 }  // namespace halvorine::pictures

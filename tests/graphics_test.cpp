@@ -732,13 +732,15 @@ TEST(FuzzFindings, AreReadOrRefusedSafely) {
 }
 
 // Damaged HEIC files the HEIF library itself does not survive: refused
-// before it decodes them, with the reason. The size a HEIC declares is
-// checked before decoding, but the picture decoded is as large as its coded
-// stream says; and the library aborts the process when a derived image is
-// made from an item that is no image.
+// before it decodes them, with the reason. The image size a HEIC declares
+// is checked before decoding, but the library allocates a grid's or an
+// overlay's canvas as large as its own data says (a third of a gigabyte,
+// three gigabytes); and it aborts the process when a derived image is made
+// from an item that is no image.
 TEST(Picture, HeicFilesTheLibraryCannotTakeAreRefusedFirst) {
   const std::pair<const char*, const char*> cases[] = {
-      {"picture-heif-coded-far-larger-than-declared.heic", "12853 x 13578 decoded where 32 x 24 were declared"},
+      {"picture-heif-coded-far-larger-than-declared.heic", "too many pixels: the grid is 12853 x 13578"},
+      {"picture-heif-overlay-canvas-of-27499-squared.heic", "too many pixels: the overlay is 27499 x 27499"},
       {"picture-heif-derived-from-an-item-that-is-no-image.heic", "image 2 is made from item 1, which is no image"},
   };
   for (const auto& [name, reason] : cases) {
