@@ -1,11 +1,14 @@
 // A wide photo made into a panorama with halvorine-import and shown by the
-// real screen saver: the picture runs on across every seam of the cylinder.
+// real screen saver: the picture runs on across every seam of the cylinder;
+// a photo of half the way round shows for half the turn, the quiet fill for
+// the rest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -107,6 +110,66 @@ TEST_F(ImportProcess, AnImportedStripRunsOnAcrossEverySeam) {
   auto ended = viewer.Wait(10s);
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->exit_code, 0);
+}
+
+// A photo of half the way round, placed by its own panorama properties (as
+// exiftool writes them): over a whole turn of the screen saver, about half
+// shows the photo (saturated colours, running on across the cylinder's
+// seams), the rest the fill of its mean colour (grey), with no jump
+// anywhere: nothing stretched round the whole cylinder.
+TEST_F(ImportProcess, AHalfTurnPhotoShowsForHalfTheTurnAndTheFillForTheRest) {
+  ASSERT_EQ(RunProgram({"/a"})->exit_code, 0);
+  TempDir dir;
+  std::string bytes, error;
+  ASSERT_TRUE(pictures::EncodeJpeg(ColourWheelStrip(900, 300), 95, &bytes, &error)) << error;
+  std::ofstream(dir / "half.jpg", std::ios::binary) << bytes;
+  Capture("exiftool -q -overwrite_original -XMP-GPano:ProjectionType=cylindrical -XMP-GPano:FullPanoWidthPixels=1800 "
+          "-XMP-GPano:FullPanoHeightPixels=300 -XMP-GPano:CroppedAreaImageWidthPixels=900 "
+          "-XMP-GPano:CroppedAreaImageHeightPixels=300 -XMP-GPano:CroppedAreaLeftPixels=0 '" + (dir / "half.jpg") + "'");
+  const std::string importer = ProgramPath().substr(0, ProgramPath().rfind('/')) + "/halvorine-import";
+  ASSERT_NE(Capture("XDG_DATA_HOME='" + dir.path().string() + "' '" + importer + "' '" + (dir / "half.jpg") + "' 1 2>&1")
+                .find("180 degrees"),
+            std::string::npos);
+
+  X11Display x;
+  Capture("xdotool mousemove 200 200");
+  Process viewer({ProgramPath(), "/S"});
+  const unsigned long window = WaitForViewerCovering(x, x.ScreenWidth(), x.ScreenHeight(), 20s);
+  ASSERT_NE(window, 0u);
+  ExpectPanorama(WaitForPanorama(x, 20s));
+  Capture("xdotool windowfocus --sync " + std::to_string(window) + " key --repeat 60 --delay 15 Left");
+  // What the middle of the screen shows: the photo's saturated colours (1),
+  // the grey fill (0), or the fade between them (-1).
+  auto seen = [](const Picture& shot) {
+    const Rgb c = Around(shot, shot.width / 2, shot.height / 2);
+    const int saturation = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+    return saturation > 120 ? 1 : saturation < 40 ? 0 : -1;
+  };
+  // Sampled until one whole turn has passed: from the first change of what
+  // shows to the second change after it.
+  std::vector<int> turn;
+  int changes = 0, last = -1, largest_jump = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (changes < 3 && std::chrono::steady_clock::now() < deadline) {
+    Picture shot = x.GrabScreen();
+    const int now = seen(shot);
+    if (now >= 0 && last >= 0 && now != last) ++changes;
+    if (now >= 0) last = now;
+    if (changes >= 1 && now >= 0) turn.push_back(now);
+    const int jump = LargestJump(shot);
+    if (jump > largest_jump) largest_jump = jump;
+    if (jump > 60) shot.Save("/tmp/halvorine-half-turn-jump.png");
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_EQ(changes, 3) << "a whole turn did not pass in a minute";
+  const double photo = static_cast<double>(std::count(turn.begin(), turn.end(), 1)) / static_cast<double>(turn.size());
+  std::cout << "the photo showed in " << std::lround(photo * 100) << " % of a turn (" << turn.size() << " samples)\n";
+  EXPECT_GT(photo, 0.3) << turn.size() << " samples";
+  EXPECT_LT(photo, 0.7) << turn.size() << " samples";
+  EXPECT_LE(largest_jump, 60);
+  ASSERT_TRUE(viewer.Running());
+  PressKey(window, "Escape");
+  ASSERT_TRUE(viewer.Wait(10s));
 }
 
 }  // namespace
