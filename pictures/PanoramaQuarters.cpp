@@ -64,6 +64,17 @@ std::array<Image, 4> CutStrip(const Image& photo, int side) {
   return quarters;
 }
 
+// The four pixels (x0 or x1, y0 or y1) mixed by the fractions ax and ay, opaque.
+void Blend(const Image& photo, int x0, int x1, int y0, int y1, double ax, double ay, std::uint8_t* out) {
+  const std::uint8_t *a = PixelAt(photo, x0, y0), *b = PixelAt(photo, x1, y0);
+  const std::uint8_t *c = PixelAt(photo, x0, y1), *d = PixelAt(photo, x1, y1);
+  for (int i = 0; i < 3; ++i) {
+    const double top = a[i] + (b[i] - a[i]) * ax, bottom = c[i] + (d[i] - c[i]) * ax;
+    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(top + (bottom - top) * ay), 0L, 255L));
+  }
+  out[3] = 255;
+}
+
 // The photo's colour at (x, y) in pixel-centre coordinates: bilinear, round
 // the sphere horizontally, clamped at the poles.
 void Sample(const Image& photo, double x, double y, std::uint8_t* out) {
@@ -76,13 +87,7 @@ void Sample(const Image& photo, double x, double y, std::uint8_t* out) {
   };
   const int x0 = column(fx), x1 = column(fx + 1);
   const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, photo.height - 1);
-  const std::uint8_t *a = PixelAt(photo, x0, y0), *b = PixelAt(photo, x1, y0);
-  const std::uint8_t *c = PixelAt(photo, x0, y1), *d = PixelAt(photo, x1, y1);
-  for (int i = 0; i < 3; ++i) {
-    const double top = a[i] + (b[i] - a[i]) * ax, bottom = c[i] + (d[i] - c[i]) * ax;
-    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(top + (bottom - top) * ay), 0L, 255L));
-  }
-  out[3] = 255;
+  Blend(photo, x0, x1, y0, y1, ax, ay, out);
 }
 
 // A photo sphere re-projected onto the wall: column u of quarter k is
@@ -144,13 +149,7 @@ void SampleClamped(const Image& photo, double x, double y, std::uint8_t* out) {
   const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
   const int x1 = std::min(x0 + 1, photo.width - 1), y1 = std::min(y0 + 1, photo.height - 1);
   const double ax = x - x0, ay = y - y0;
-  const std::uint8_t *a = PixelAt(photo, x0, y0), *b = PixelAt(photo, x1, y0);
-  const std::uint8_t *c = PixelAt(photo, x0, y1), *d = PixelAt(photo, x1, y1);
-  for (int i = 0; i < 3; ++i) {
-    const double top = a[i] + (b[i] - a[i]) * ax, bottom = c[i] + (d[i] - c[i]) * ax;
-    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(top + (bottom - top) * ay), 0L, 255L));
-  }
-  out[3] = 255;
+  Blend(photo, x0, x1, y0, y1, ax, ay, out);
 }
 
 std::array<double, 3> MeanColour(const Image& photo) {

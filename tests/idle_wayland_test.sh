@@ -51,6 +51,14 @@ check "sway offers org_kde_kwin_idle" grep -q org_kde_kwin_idle <<<"$globals"
 said="$work/idle.log"
 running() { pgrep -u nobody -f "$work/usr/lib/halvorine/Tavrin.scr /S" >/dev/null; }
 wait_for_run() { for _ in $(seq 200); do running && return 0; sleep 0.05; done; return 1; }
+# A run starts, and not before the idle time since $1 (in nanoseconds).
+expect_run_after() {
+  local since=$1 what=$2 started=no
+  wait_for_run && started=yes
+  local waited_ms=$((($(date +%s%N) - since) / 1000000))
+  check "$what (after ${waited_ms} ms)" test "$started" = yes
+  check "not before the idle time" test "$waited_ms" -ge 2900
+}
 # Ends the run as a user does, with a key on its window (on the tests' X
 # display: not input the compositor sees).
 runs_ended=0
@@ -88,11 +96,7 @@ echo release >&3
 for _ in $(seq 100); do grep -q released "$work/inhibitor.out" && break; sleep 0.1; done
 released_at=$(date +%s%N)
 check "the client lets go" grep -q released "$work/inhibitor.out"
-started=no
-wait_for_run && started=yes
-waited_ms=$((($(date +%s%N) - released_at) / 1000000))
-check "released, idle for the set time starts it (after ${waited_ms} ms)" test "$started" = yes
-check "not before the idle time" test "$waited_ms" -ge 2900
+expect_run_after "$released_at" "released, idle for the set time starts it"
 end_run_with_a_key
 exec 3>&-  # the client ends
 
@@ -105,11 +109,7 @@ for _ in $(seq 12); do
   running && started_early=yes
 done
 check "input before the idle time starts nothing" test "$started_early" = no
-started=no
-wait_for_run && started=yes
-waited_ms=$((($(date +%s%N) - last_key) / 1000000))
-check "idle for the set time starts the screen saver (after ${waited_ms} ms)" test "$started" = yes
-check "not before the idle time" test "$waited_ms" -ge 2900
+expect_run_after "$last_key" "idle for the set time starts the screen saver"
 
 # The run ends; the user is back on the seat, and after the idle time again
 # a new run starts.

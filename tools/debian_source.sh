@@ -26,3 +26,24 @@ SOURCES
 debian_source() {
   apt-get "${debian_source_options[@]}" source "$@" >/dev/null 2>&1
 }
+
+# debian_source_gather NAME MEMBERS NAME-PATTERN CORPUS: fetches the upstream
+# source of package NAME, copies its files that lie under MEMBERS (a tar
+# wildcard) and match NAME-PATTERN (find -iname) into CORPUS, and marks
+# CORPUS gathered. Does nothing when it is.
+debian_source_gather() {
+  local name=$1 members=$2 pattern=$3 corpus=$4
+  [ -f "$corpus/gathered" ] && return 0
+  local work archive
+  work=$(mktemp -d)
+  debian_source_setup "$work"
+  (cd "$work" && debian_source --download-only "$name")
+  archive=$(find "$work" -maxdepth 1 -name "${name}_*.orig.tar.*" | head -n 1)
+  [ -n "$archive" ] || { echo "$name's source package could not be fetched" >&2; rm -rf "$work"; return 1; }
+  mkdir -p "$corpus"
+  tar -xf "$archive" -C "$work" --wildcards "$members"
+  find "$work" -path "$members" -type f -iname "$pattern" -exec cp {} "$corpus/" \;
+  basename "$archive" >"$corpus/gathered"
+  rm -rf "$work"
+  echo "$(find "$corpus" -iname "$pattern" | wc -l) files in $corpus"
+}
