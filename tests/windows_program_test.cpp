@@ -268,6 +268,44 @@ TEST_F(WindowsProgram, TheSettingsDialogShowsItsLayoutAndWritesWhatIsChanged) {
   EXPECT_EQ(ended->exit_code, 0);
 }
 
+// A panorama row's label, double-clicked: the common file dialog, then for a
+// photo that does not say how far it goes round the question with a spin
+// box (its guess for a 3:2 photo: 98 degrees), answered with 120; for a
+// photo whose properties say it, no question.
+TEST_F(WindowsProgram, APhotoThatDoesNotSayItsAngleBringsTheDegreesQuestion) {
+  TempDir dir;
+  Capture("convert -size 300x200 gradient:navy-gold '" + (dir / "tower.jpg") + "'");
+  Capture("cp '" + (dir / "tower.jpg") + "' '" + (dir / "placed.jpg") + "' && exiftool -q -overwrite_original "
+          "-XMP-GPano:ProjectionType=cylindrical -XMP-GPano:FullPanoWidthPixels=900 -XMP-GPano:FullPanoHeightPixels=200 "
+          "-XMP-GPano:CroppedAreaImageWidthPixels=300 -XMP-GPano:CroppedAreaImageHeightPixels=200 '" +
+          (dir / "placed.jpg") + "'");
+  Process dialog(Command({"/c"}));
+  const auto [window, left, top, width, height] = WaitForDialog();
+  ASSERT_NE(window, 0u) << "no settings dialog";
+  // "Panorama 3"'s label, and the file it is given in the file dialog.
+  auto import = [&](const std::string& photo) {
+    Capture("xdotool mousemove " + std::to_string(left + (120 + 400) / 15) + " " +
+            std::to_string(top + (3060 + 720 + 120) / 15) + " click --repeat 2 --delay 80 1");
+    unsigned long chooser = 0;
+    EXPECT_TRUE(WaitFor([&] { auto found = x_.FindWindows("Open Panorama Picture..."); if (!found.empty()) chooser = found.front(); return chooser != 0; }, 20s));
+    Capture("xdotool windowfocus --sync " + std::to_string(chooser) + " type --delay 20 '" + WinePath(photo) + "'");
+    Capture("xdotool key Return");
+  };
+  import(dir / "tower.jpg");
+  unsigned long question = 0;
+  ASSERT_TRUE(WaitFor([&] { auto found = x_.FindWindows("Panorama Picture"); if (!found.empty()) question = found.front(); return question != 0; }, 20s))
+      << "no question";
+  Capture("xdotool windowfocus --sync " + std::to_string(question) + " key ctrl+a type --delay 30 '120'");
+  Capture("xdotool key Return");
+  EXPECT_TRUE(WaitFor([&] { return Reg("ImageFile8").find("tower quarter 1.jpg") != std::string::npos; }, 20s)) << Reg("ImageFile8");
+  EXPECT_TRUE(x_.FindWindows("Panorama Picture").empty());
+  import(dir / "placed.jpg");
+  EXPECT_TRUE(WaitFor([&] { return Reg("ImageFile8").find("placed quarter 1.jpg") != std::string::npos; }, 20s)) << Reg("ImageFile8");
+  EXPECT_TRUE(x_.FindWindows("Panorama Picture").empty()) << "a question for a photo that says its angle";
+  Capture("xdotool mousemove " + std::to_string(left + (9960 + 780) / 15) + " " + std::to_string(top + (6360 + 180) / 15) + " click 1");
+  ASSERT_TRUE(dialog.Wait(15s)) << "the dialog is still open";
+}
+
 // Closed from outside while another application has the focus, as the
 // taskbar's Close does (the dialog is not activated first): the text typed
 // into the box that had the focus last is kept, as if Close were pressed.
