@@ -11,6 +11,7 @@
 
 #include "support/Process.h"
 #include "support/StoreFixture.h"
+#include "support/TempDir.h"
 #include "support/X11.h"
 
 namespace halvorine::test {
@@ -20,8 +21,8 @@ using namespace std::chrono_literals;
 
 class SettingsDialogProcess : public StoreFixture {
  protected:
-  std::unique_ptr<Process> Start() {
-    auto program = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/C"});
+  std::unique_ptr<Process> Start(const std::vector<std::string>& environment = {}) {
+    auto program = std::make_unique<Process>(std::vector<std::string>{ProgramPath(), "/C"}, environment);
     WaitFor([&] { return x_.FindWindows("Halvorine Settings").size() == 1; }, 15s);
     auto windows = x_.FindWindows("Halvorine Settings");
     EXPECT_EQ(windows.size(), 1u);
@@ -91,6 +92,43 @@ TEST_F(SettingsDialogProcess, DoubleClickOpensTheFileDialogAndTypedPathsAreKept)
   EXPECT_EQ(ended->exit_code, 0);
   Reconnect();  // read back as another instance would
   EXPECT_EQ(TextUpToNul(Raw("ImageFile3")), "/pictures/typed in.jpg");
+}
+
+// A panorama row's label: the file dialog, then for a photo that does not
+// say how far it goes round the question with its spin box (the guess for
+// a 3:2 photo, 98 degrees), answered with 120; for one whose properties say
+// it, no question.
+TEST_F(SettingsDialogProcess, APhotoThatDoesNotSayItsAngleBringsTheDegreesQuestion) {
+  TempDir dir;
+  Capture("convert -size 300x200 gradient:navy-gold '" + (dir / "tower.jpg") + "'");
+  Capture("cp '" + (dir / "tower.jpg") + "' '" + (dir / "placed.jpg") + "' && exiftool -q -overwrite_original "
+          "-XMP-GPano:ProjectionType=cylindrical -XMP-GPano:FullPanoWidthPixels=900 -XMP-GPano:FullPanoHeightPixels=200 "
+          "-XMP-GPano:CroppedAreaImageWidthPixels=300 -XMP-GPano:CroppedAreaImageHeightPixels=200 '" +
+          (dir / "placed.jpg") + "'");
+  auto program = Start({"XDG_DATA_HOME=" + dir.path().string()});
+  auto import = [&](const std::string& photo) {
+    Xdotool("mousemove " + At(120 + 400, 3060 + 720 + 120) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitFor([&] { return x_.FindWindows("Open Panorama Picture...").size() == 1; }, 10s)) << "no file dialog";
+    Xdotool("windowfocus --sync " + std::to_string(x_.FindWindows("Open Panorama Picture...")[0]) +
+            " key --clearmodifiers ctrl+a type --delay 5 '" + photo + "'");
+    Xdotool("key Return");
+  };
+  import(dir / "tower.jpg");
+  ASSERT_TRUE(WaitFor([&] { return x_.FindWindows("Panorama Picture").size() == 1; }, 10s)) << "no question";
+  Xdotool("windowfocus --sync " + std::to_string(x_.FindWindows("Panorama Picture")[0]) +
+          " key --clearmodifiers ctrl+a type --delay 5 '120'");
+  Xdotool("key Return");
+  EXPECT_TRUE(WaitFor([&] { return x_.FindWindows("Panorama Picture").empty(); }, 10s));
+  const std::string tower = dir / "halvorine/panoramas/tower quarter 1.jpg";
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(tower); }, 10s));
+  import(dir / "placed.jpg");
+  const std::string placed = dir / "halvorine/panoramas/placed quarter 1.jpg";
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(placed); }, 10s));
+  EXPECT_TRUE(x_.FindWindows("Panorama Picture").empty()) << "a question for a photo that says its angle";
+  Xdotool("mousemove " + At(9960 + 700, 6360 + 180) + " click 1");
+  ASSERT_TRUE(program->Wait(10s)) << "Close did not end the program";
+  Reconnect();
+  EXPECT_EQ(TextUpToNul(Raw("ImageFile8")), placed);
 }
 
 TEST_F(SettingsDialogProcess, TabbingKeepsStoredBytesAndLandsOnTheChosenOption) {
