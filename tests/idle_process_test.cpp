@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
@@ -197,70 +198,101 @@ TEST_F(IdleProcess, TellsWhatIsWrongWithItsArguments) {
   EXPECT_FALSE(Running());
 }
 
-// GNOME's session manager as its D-Bus interface describes it: the test
-// holds and releases an idle inhibition (as a video player does through it).
-class FakeGnomeSessionManager : public QDBusVirtualObject {
+// A desktop's record of idle inhibitions as its D-Bus interface describes
+// it: GNOME's session manager, KDE Plasma's power-management policy agent.
+// The test holds and releases an inhibition (as a video player does
+// through them).
+using PlasmaInhibition = QPair<QString, QString>;  // the application, the reason
+struct DesktopInhibitionService {
+  const char* desktop;
+  const char* service;
+  const char* path;
+  const char* ask;       // the question, of one flags argument
+  unsigned held_flags;   // the flags the held inhibition answers to
+  const char* honouring;  // what the watch says it honours
+};
+constexpr DesktopInhibitionService kDesktopInhibitions[] = {
+    {"GNOME", "org.gnome.SessionManager", "/org/gnome/SessionManager", "IsInhibited", 8,
+     "honouring the GNOME session's idle inhibitors"},
+    {"KDE Plasma", "org.kde.Solid.PowerManagement.PolicyAgent", "/org/kde/Solid/PowerManagement/PolicyAgent",
+     "HasInhibition", 4, "honouring Plasma's power-management inhibitions"},
+};
+
+class FakeDesktopInhibitions : public QDBusVirtualObject {
  public:
-  explicit FakeGnomeSessionManager(QDBusConnection bus) : bus_(bus) {
-    bus_.registerVirtualObject("/org/gnome/SessionManager", this);
-    bus_.registerService("org.gnome.SessionManager");
+  FakeDesktopInhibitions(QDBusConnection bus, const DesktopInhibitionService& desktop) : bus_(bus), desktop_(desktop) {
+    qDBusRegisterMetaType<PlasmaInhibition>();
+    qDBusRegisterMetaType<QList<PlasmaInhibition>>();
+    bus_.registerVirtualObject(desktop_.path, this);
+    bus_.registerService(desktop_.service);
   }
-  ~FakeGnomeSessionManager() override {
-    bus_.unregisterService("org.gnome.SessionManager");
-    bus_.unregisterObject("/org/gnome/SessionManager");
+  ~FakeDesktopInhibitions() override {
+    bus_.unregisterService(desktop_.service);
+    bus_.unregisterObject(desktop_.path);
   }
-  void SetIdleInhibited(bool inhibited) {
-    idle_inhibited_ = inhibited;
-    QDBusMessage signal = QDBusMessage::createSignal("/org/gnome/SessionManager", "org.gnome.SessionManager",
-                                                     inhibited ? "InhibitorAdded" : "InhibitorRemoved");
-    signal.setArguments({QVariant::fromValue(QDBusObjectPath("/org/gnome/SessionManager/Inhibitor1"))});
+  // Held or released, and the desktop's signal that they changed, with its own arguments.
+  void SetInhibited(bool inhibited) {
+    inhibited_ = inhibited;
+    const bool gnome = std::string(desktop_.desktop) == "GNOME";
+    QDBusMessage signal = QDBusMessage::createSignal(
+        desktop_.path, desktop_.service, gnome ? (inhibited ? "InhibitorAdded" : "InhibitorRemoved") : "InhibitionsChanged");
+    if (gnome) {
+      signal.setArguments({QVariant::fromValue(QDBusObjectPath(QString(desktop_.path) + "/Inhibitor1"))});
+    } else {
+      QList<PlasmaInhibition> added;
+      if (inhibited) added.append(PlasmaInhibition("player", "Playing a video"));
+      signal.setArguments({QVariant::fromValue(added), QVariant(inhibited ? QStringList() : QStringList{"player"})});
+    }
     bus_.send(signal);
   }
   int questions = 0;
 
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-    if (message.member() != "IsInhibited") return false;
+    if (message.member() != desktop_.ask) return false;
     ++questions;
-    // The flags: 8 is idle; only that one is held here.
-    bool inhibited = idle_inhibited_ && (message.arguments().value(0).toUInt() & 8u);
+    bool inhibited = inhibited_ && (message.arguments().value(0).toUInt() & desktop_.held_flags);
     connection.send(message.createReply(QVariant(inhibited)));
     return true;
   }
 
  private:
   QDBusConnection bus_;
-  bool idle_inhibited_ = false;
+  const DesktopInhibitionService& desktop_;
+  bool inhibited_ = false;
 };
 
-TEST_F(IdleProcess, TheGnomeSessionsIdleInhibitorsHoldItBack) {
-  QDBusConnection session_bus = Client("session-manager");
-  auto manager = std::make_unique<FakeGnomeSessionManager>(session_bus);
-  // Answering the watch's questions needs this process's event loop.
-  auto serving = [&](auto condition) {
-    return [&, condition] {
-      QCoreApplication::processEvents();
-      return condition();
+TEST_F(IdleProcess, TheDesktopsOwnIdleInhibitionsHoldItBack) {
+  for (const DesktopInhibitionService& desktop : kDesktopInhibitions) {
+    SCOPED_TRACE(desktop.desktop);
+    QDBusConnection session_bus = Client("desktop-inhibitions");
+    auto service = std::make_unique<FakeDesktopInhibitions>(session_bus, desktop);
+    // Answering the watch's questions needs this process's event loop.
+    auto serving = [&](auto condition) {
+      return [&, condition] {
+        QCoreApplication::processEvents();
+        return condition();
+      };
     };
-  };
-  // A player inhibits before the watch starts: the watch asks, and holds back.
-  manager->SetIdleInhibited(true);
-  Capture("xdotool mousemove 30 30");
-  StartIdle("3s");
-  ASSERT_TRUE(WaitFor(serving([&] { return Said().find("honouring the GNOME session's idle inhibitors") != std::string::npos; }), 10s))
-      << Said();
-  EXPECT_GE(manager->questions, 1);
-  ASSERT_TRUE(WaitFor(serving([&] { return Said().find("but inhibited") != std::string::npos; }), 20s)) << Said();
-  EXPECT_FALSE(Running());
-  // Released (the session manager signals it): the watch asks again and starts.
-  manager->SetIdleInhibited(false);
-  unsigned long run = 0;
-  ASSERT_TRUE(WaitFor(serving([&] { return (run = x_.FindWindows("Loading Halvorine...").empty() ? 0 : x_.FindWindows("Loading Halvorine...").front()) != 0; }), 10s))
-      << "released while idle, it did not start\n" << Said();
-  EndRun(run);
-  manager.reset();
-  session_bus = QDBusConnection(QString());
-  QDBusConnection::disconnectFromBus("session-manager");
+    // A player inhibits before the watch starts: the watch asks, and holds back.
+    service->SetInhibited(true);
+    Capture("xdotool mousemove 30 30");
+    StartIdle("3s");
+    ASSERT_TRUE(WaitFor(serving([&] { return Said().find(desktop.honouring) != std::string::npos; }), 10s)) << Said();
+    EXPECT_GE(service->questions, 1);
+    ASSERT_TRUE(WaitFor(serving([&] { return Said().find("but inhibited") != std::string::npos; }), 20s)) << Said();
+    EXPECT_FALSE(Running());
+    // Released (the desktop signals it): the watch asks again and starts.
+    service->SetInhibited(false);
+    unsigned long run = 0;
+    ASSERT_TRUE(WaitFor(serving([&] { return (run = x_.FindWindows("Loading Halvorine...").empty() ? 0 : x_.FindWindows("Loading Halvorine...").front()) != 0; }), 10s))
+        << "released while idle, it did not start\n" << Said();
+    EndRun(run);
+    idle_.reset();
+    service.reset();
+    session_bus = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus("desktop-inhibitions");
+  }
 }
 
 // GNOME's compositor, headless, on the test's bus: it offers no Wayland idle

@@ -60,10 +60,10 @@ std::optional<int> IdleDaemon::Start() {
       service_ = ScreenSaverService::Offer(bus, [this](bool) { InhibitionsChanged(); });
       if (service_) std::fprintf(stderr, "halvorine-idle: offering org.freedesktop.ScreenSaver on the session bus.\n");
     }
-    gnome_session_ = platform::GnomeSessionInhibitions::Watch([this](bool) { InhibitionsChanged(); });
-    if (gnome_session_) {
-      std::fprintf(stderr, "halvorine-idle: honouring the GNOME session's idle inhibitors.\n");
-      if (gnome_session_->Inhibited()) InhibitionsChanged();
+    desktop_inhibitions_ = platform::DesktopInhibitions::Watch([this](bool) { InhibitionsChanged(); });
+    if (desktop_inhibitions_) {
+      std::fprintf(stderr, "halvorine-idle: honouring %s.\n", desktop_inhibitions_->Name().c_str());
+      if (desktop_inhibitions_->Inhibited()) InhibitionsChanged();
     }
   }
 
@@ -77,7 +77,7 @@ std::optional<int> IdleDaemon::Start() {
 }
 
 void IdleDaemon::InhibitionsChanged() {
-  bool inhibited = (service_ && service_->Inhibited()) || (gnome_session_ && gnome_session_->Inhibited());
+  bool inhibited = (service_ && service_->Inhibited()) || (desktop_inhibitions_ && desktop_inhibitions_->Inhibited());
   if (inhibited == watch_.Inhibited()) return;
   std::fprintf(stderr, "halvorine-idle: %s\n", inhibited ? "inhibited" : "no longer inhibited");
   Apply(watch_.OnInhibited(inhibited));

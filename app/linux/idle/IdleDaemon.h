@@ -10,7 +10,7 @@
 
 #include "idle/IdleWatch.h"
 #include "app/linux/idle/ScreenSaverService.h"
-#include "platform/linux/idle/GnomeSessionInhibitions.h"
+#include "platform/linux/idle/DesktopInhibitions.h"
 #include "platform/linux/idle/IdleMonitor.h"
 
 namespace halvorine {
@@ -38,7 +38,7 @@ class IdleDaemon {
   std::unique_ptr<platform::IdleMonitor> monitor_;
   std::unique_ptr<QSocketNotifier> notifier_;
   std::unique_ptr<ScreenSaverService> service_;
-  std::unique_ptr<platform::GnomeSessionInhibitions> gnome_session_;
+  std::unique_ptr<platform::DesktopInhibitions> desktop_inhibitions_;
   std::unique_ptr<QProcess> run_;
 };
 
