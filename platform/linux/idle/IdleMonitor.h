@@ -17,7 +17,9 @@ class IdleMonitor {
   // The transitions that arrived, in order (reads everything pending).
   virtual std::vector<Event> TakeEvents() = 0;
   // Whether the user has been idle for the limit already, where the session
-  // can tell at once (false where it only reports transitions).
+  // can tell at once (false where it only reports transitions). Answering
+  // true may start the watch for the input that ends the spell, where the
+  // session reports it only when asked to (Mutter's idle monitor).
   virtual bool IdleNow() = 0;
   // False once the session is gone (its display server ended).
   virtual bool Connected() const = 0;
