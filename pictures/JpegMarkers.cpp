@@ -1,6 +1,7 @@
 // What the markers before a JPEG's image data say: the EXIF orientation
-// that photo viewers honour, Adobe's marker, and the XMP metadata. Every offset and count
-// read from the file is checked in 64 bits before it is used.
+// that photo viewers honour, Adobe's marker, and the XMP metadata. Every
+// offset and count read from the file is checked in 64 bits before it is
+// used.
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -93,11 +94,16 @@ struct Extended {
 std::vector<std::string> JpegXmpPackets(const std::string& bytes, std::string* problem) {
   std::vector<std::string> packets;
   std::map<std::string, Extended> extended;  // by the packet's GUID
-  std::uint64_t extended_total = 0;
+  std::uint64_t total = 0;  // of every packet: at most kMaxXmpBytes
   ForEachMarker(bytes, [&](unsigned char marker, const unsigned char* p, std::size_t size) {
     if (marker != 0xE1) return true;
     const std::size_t standard = sizeof kXmpSignature, extension = sizeof kExtendedXmpSignature;  // with the zero
     if (size >= standard && std::memcmp(p, kXmpSignature, standard) == 0) {
+      if (size - standard > kMaxXmpBytes - total) {
+        *problem = "the XMP metadata is too large";
+        return true;
+      }
+      total += size - standard;
       packets.emplace_back(reinterpret_cast<const char*>(p + standard), size - standard);
     } else if (size >= extension + 40 && std::memcmp(p, kExtendedXmpSignature, extension) == 0) {
       // GUID (32 characters), the whole packet's length, this piece's offset.
@@ -107,12 +113,12 @@ std::vector<std::string> JpegXmpPackets(const std::string& bytes, std::string* p
       const std::uint64_t piece = size - extension - 40;
       Extended& e = extended[guid];
       if (e.bytes.empty() && !e.damaged) {
-        if (length == 0 || length > kMaxXmpBytes || extended_total + length > kMaxXmpBytes) {
+        if (length == 0 || length > kMaxXmpBytes - total) {
           e.damaged = true;
           *problem = "an extended XMP packet is too large";
           return true;
         }
-        extended_total += length;
+        total += length;
         e.length = length;
         e.bytes.assign(static_cast<std::size_t>(length), '\0');
       }
