@@ -165,7 +165,7 @@ std::array<double, 3> MeanColour(const Image& photo) {
 
 int PlacedQuarterSide(int photo_width, const PanoramaXmp& where) {
   const double full = static_cast<double>(where.full_width) * photo_width / static_cast<double>(where.cropped_width);
-  return static_cast<int>(std::clamp(std::lround(full / 4), 1L, static_cast<long>(kLargestQuarter)));
+  return static_cast<int>(std::clamp(std::llround(full / 4), 1LL, static_cast<long long>(kLargestQuarter)));
 }
 
 PanoramaXmp PlacementOfDegrees(int width, int height, double degrees) {
@@ -181,7 +181,7 @@ PanoramaXmp PlacementOfDegrees(int width, int height, double degrees) {
 
 int GuessDegrees(int width, int height) {
   if (width <= 0 || height <= 0) return 360;
-  return static_cast<int>(std::clamp(std::lround(kPhoneSweepFieldDegrees * width / height), 30L, 360L));
+  return static_cast<int>(std::clamp(std::llround(kPhoneSweepFieldDegrees * width / height), 30LL, 360LL));
 }
 
 std::array<Image, 4> CutPlacedPhoto(const Image& photo, const PanoramaXmp& where, double turn) {
