@@ -353,6 +353,18 @@ TEST(PanoramaProperties, AreReadFromTheXmpOrLeftOutWithTheReason) {
   }
 }
 
+TEST(WidePhotoPlacing, SizesFromTheFarEndsOfTheirRangesStayInTheirLimits) {
+  pictures::PanoramaXmp huge;
+  huge.full_width = 1'000'000'000, huge.full_height = 1;
+  huge.cropped_width = 1, huge.cropped_height = 1;
+  EXPECT_EQ(pictures::PlacedQuarterSide(64, huge), pictures::kLargestQuarter);
+  huge.full_width = 1;
+  EXPECT_EQ(pictures::PlacedQuarterSide(1, huge), 1);
+  EXPECT_EQ(pictures::GuessDegrees(2'000'000'000, 1), 360);
+  EXPECT_EQ(pictures::GuessDegrees(1, 2'000'000'000), 30);
+  EXPECT_EQ(pictures::PlacementOfDegrees(2'000'000'000, 1, 1).full_width, 720'000'000'000);
+}
+
 // The photo of a full panorama 1440 x 720 (4 pixels a degree) from heading
 // 90 to 270: a line every 30 degrees from 90 (red, three columns wide), the
 // horizon (blue) and, in the equirectangular projection, a green line 20
