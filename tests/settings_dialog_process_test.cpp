@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/PanoramaPhotos.h"
 #include "support/Process.h"
 #include "support/StoreFixture.h"
 #include "support/TempDir.h"
@@ -100,11 +101,7 @@ TEST_F(SettingsDialogProcess, DoubleClickOpensTheFileDialogAndTypedPathsAreKept)
 // it, no question.
 TEST_F(SettingsDialogProcess, APhotoThatDoesNotSayItsAngleBringsTheDegreesQuestion) {
   TempDir dir;
-  Capture("convert -size 300x200 gradient:navy-gold '" + (dir / "tower.jpg") + "'");
-  Capture("cp '" + (dir / "tower.jpg") + "' '" + (dir / "placed.jpg") + "' && exiftool -q -overwrite_original "
-          "-XMP-GPano:ProjectionType=cylindrical -XMP-GPano:FullPanoWidthPixels=900 -XMP-GPano:FullPanoHeightPixels=200 "
-          "-XMP-GPano:CroppedAreaImageWidthPixels=300 -XMP-GPano:CroppedAreaImageHeightPixels=200 '" +
-          (dir / "placed.jpg") + "'");
+  MakePhotosWithAndWithoutAngle(dir.path().string());
   auto program = Start({"XDG_DATA_HOME=" + dir.path().string()});
   auto import = [&](const std::string& photo) {
     Xdotool("mousemove " + At(120 + 400, 3060 + 720 + 120) + " click --repeat 2 --delay 80 1");

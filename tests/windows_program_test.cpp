@@ -17,6 +17,7 @@
 #include "harness/WindowViewerPlatform.h"
 #include "platform/linux/store/SqliteRegistry.h"
 #include "support/SystemPlatform.h"
+#include "support/PanoramaPhotos.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/VirtualDisplay.h"
@@ -274,11 +275,7 @@ TEST_F(WindowsProgram, TheSettingsDialogShowsItsLayoutAndWritesWhatIsChanged) {
 // photo whose properties say it, no question.
 TEST_F(WindowsProgram, APhotoThatDoesNotSayItsAngleBringsTheDegreesQuestion) {
   TempDir dir;
-  Capture("convert -size 300x200 gradient:navy-gold '" + (dir / "tower.jpg") + "'");
-  Capture("cp '" + (dir / "tower.jpg") + "' '" + (dir / "placed.jpg") + "' && exiftool -q -overwrite_original "
-          "-XMP-GPano:ProjectionType=cylindrical -XMP-GPano:FullPanoWidthPixels=900 -XMP-GPano:FullPanoHeightPixels=200 "
-          "-XMP-GPano:CroppedAreaImageWidthPixels=300 -XMP-GPano:CroppedAreaImageHeightPixels=200 '" +
-          (dir / "placed.jpg") + "'");
+  MakePhotosWithAndWithoutAngle(dir.path().string());
   Process dialog(Command({"/c"}));
   const auto [window, left, top, width, height] = WaitForDialog();
   ASSERT_NE(window, 0u) << "no settings dialog";
