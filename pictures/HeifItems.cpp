@@ -289,9 +289,11 @@ std::string ItemDataStart(const std::string& bytes, const std::vector<Box>& insi
     if (*id != item || !first_offset) continue;
     std::uint64_t begin = 0, end = bytes.size();
     if (method == 1) {  // in the metadata's data box
+      // From its contents on: the library reads past the box's end (as far
+      // as its header's length), so the check reads what it reads.
       const Box* idat = First(inside, "idat");
       if (!idat) return {};
-      begin = idat->body, end = idat->end;
+      begin = idat->body;
     } else if (method != 0) {
       return {};
     }

@@ -741,6 +741,8 @@ TEST(Picture, HeicFilesTheLibraryCannotTakeAreRefusedFirst) {
   const std::pair<const char*, const char*> cases[] = {
       {"picture-heif-coded-far-larger-than-declared.heic", "too many pixels: the grid is 12853 x 13578"},
       {"picture-heif-overlay-canvas-of-27499-squared.heic", "too many pixels: the overlay is 27499 x 27499"},
+      // The grid's size lies past the end of the box that holds its data, where the library reads it.
+      {"picture-heif-grid-read-past-its-data-box.heic", "too many pixels: the grid is 14441 x 27759"},
       {"picture-heif-derived-from-an-item-that-is-no-image.heic", "image 2 is made from item 1, which is no image"},
   };
   for (const auto& [name, reason] : cases) {
