@@ -20,8 +20,8 @@ std::uint64_t LittleEndian32(const std::string& b, std::uint64_t at) {
   return v;
 }
 
-// PNG: iTXt chunks with the keyword XMP uses, uncompressed (as the XMP
-// specification asks; a compressed one is left out).
+// PNG: iTXt chunks with the keyword XMP uses, uncompressed (as Adobe asks
+// of writers; a compressed one is left out).
 std::vector<std::string> PngXmp(const std::string& b, std::string* problem) {
   std::vector<std::string> packets;
   static const std::string keyword("XML:com.adobe.xmp\0", 18);
