@@ -113,8 +113,18 @@ TEST_F(Preparation, AnEndInTheMiddleIsPromptAndLeavesNoThread) {
   EXPECT_EQ(preparation->StateOf({Large(), 4093, 4093}), PicturePreparation::State::kPending) << "already done";
   auto asked = std::chrono::steady_clock::now();
   preparation.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, 500ms) << "the end waited for the decoding";
+  const auto ended_in = std::chrono::steady_clock::now() - asked;
   EXPECT_EQ(Threads(), threads_before);
+  // Prompt: against what waiting for one of those decodings costs on this
+  // machine as it is now (a clock limit alone fails on a busy machine).
+  const auto started = std::chrono::steady_clock::now();
+  Image image;
+  std::string error;
+  ASSERT_TRUE(DecodePictureToSize(Large(), 4093, 4093, &image, &error)) << error;
+  const auto decoding = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(ended_in, decoding / 2) << "the end waited for the decoding: "
+                                    << std::chrono::duration_cast<std::chrono::milliseconds>(ended_in).count() << " ms, a decoding "
+                                    << std::chrono::duration_cast<std::chrono::milliseconds>(decoding).count() << " ms";
 }
 
 // A graphics layer's side of the texture cache, counting what it is asked.
