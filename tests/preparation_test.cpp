@@ -137,7 +137,7 @@ class StandInBackend final : public TextureBackend {
     std::uint32_t LevelCount() const override { return 1; }
     std::uint32_t width, height;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> bands;  // [first, last)
-    bool completed = false, beside = false, made = false;
+    bool completed = false, beside = false, made = false, failed = false;
   };
   bool beside = false, no_memory = false;
   int made = 0, finished_beside = 0;
@@ -161,11 +161,13 @@ class StandInBackend final : public TextureBackend {
     auto texture = std::make_shared<StandInTexture>(static_cast<std::uint32_t>(picture.width),
                                                     static_cast<std::uint32_t>(picture.height));
     texture->beside = true;
+    texture->failed = no_memory;  // as the layer's thread finds out
     beside_made.push_back(texture);
     return texture;
   }
   Beside MadeBeside(const IDirect3DTexture8& texture) override {
-    return static_cast<const StandInTexture&>(texture).made ? Beside::kDone : Beside::kUnderWay;
+    const auto& t = static_cast<const StandInTexture&>(texture);
+    return t.failed ? Beside::kFailed : t.made ? Beside::kDone : Beside::kUnderWay;
   }
   // Everything handed over is made by the time this returns.
   void FinishBeside() override {
@@ -254,11 +256,22 @@ TEST_F(Preparation, TheTextureCacheReportsWhatCannotBeMade) {
   Texture texture;
   EXPECT_EQ(cache.Texture({garbage, 64, 64}, D3DX_DEFAULT, &texture), D3DXERR_INVALIDDATA);
 
-  backend.no_memory = true;
-  cache.Prepare({Small(), 64, 64});
-  EXPECT_EQ(StepUntilSettled(cache, {Small(), 64, 64}), PreparationState::kFailed);
-  EXPECT_EQ(cache.Texture({Small(), 64, 64}, D3DX_DEFAULT, &texture), E_OUTOFMEMORY);
   cache.Detach(&backend);
+
+  // No memory for the texture: out of memory, not a bad picture (and not
+  // still on its way, which would keep its panorama waiting for ever).
+  for (bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "made beside the drawing" : "band by band");
+    TextureCache out_of_memory;
+    StandInBackend full;
+    full.beside = beside;
+    full.no_memory = true;
+    out_of_memory.Attach(&full);
+    out_of_memory.Prepare({Small(), 64, 64});
+    EXPECT_EQ(StepUntilSettled(out_of_memory, {Small(), 64, 64}), PreparationState::kOutOfMemory);
+    EXPECT_EQ(out_of_memory.Texture({Small(), 64, 64}, D3DX_DEFAULT, &texture), E_OUTOFMEMORY);
+    out_of_memory.Detach(&full);
+  }
 }
 
 }  // namespace

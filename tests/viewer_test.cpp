@@ -335,18 +335,27 @@ TEST_F(ViewerTest, AFailedPresentationEndsTheRunThroughTheErrorPath) {
 }
 
 TEST_F(ViewerTest, RunningOutOfMemoryEndsTheRunThroughTheErrorPath) {
-  // Reported by the graphics layer, or thrown on its way.
-  for (bool thrown : {false, true}) {
-    SCOPED_TRACE(thrown ? "thrown" : "reported");
+  // Reported by the graphics layer, thrown on its way, or found while the
+  // panorama was prepared ahead: then it is its only picture, and the
+  // panorama must not be passed over as one with nothing to show.
+  enum class Where { kReported, kThrown, kPreparedAhead };
+  for (Where where : {Where::kReported, Where::kThrown, Where::kPreparedAhead}) {
+    SCOPED_TRACE(static_cast<int>(where));
     FakeGraphics graphics;
     FakeViewerPlatform platform{graphics, system_};
     Viewer viewer{platform};
-    for (int p : {0, 1})
+    for (int p : {0, 1, 2})
       for (int t = 0; t < 4; ++t) {
+        if (where == Where::kPreparedAhead && p == 1 && t != 2) continue;
         WriteSettingText(*store_, ImageFileName(4 * p + t), Picture(p, t));
         platform.existing_files.insert(Picture(p, t));
       }
-    (thrown ? graphics.throwing : graphics.out_of_memory).insert(Picture(1, 2));
+    (where == Where::kThrown ? graphics.throwing : graphics.out_of_memory).insert(Picture(1, 2));
+    if (where == Where::kPreparedAhead) {
+      platform.preparation[Picture(1, 2)] = ViewerPlatform::Preparation::kOutOfMemory;
+      // The panorama after it still on its way: no reason to wait for it.
+      for (int t = 0; t < 4; ++t) platform.preparation[Picture(2, t)] = ViewerPlatform::Preparation::kPending;
+    }
     int frame = 0;
     platform.on_events = [&] {
       if (++frame == 3) viewer.Form_KeyUp(VK_DOWN, 0);  // on to the panorama that needs too much
@@ -364,6 +373,8 @@ TEST_F(ViewerTest, RunningOutOfMemoryEndsTheRunThroughTheErrorPath) {
     EXPECT_EQ(platform.screen_saver_on, 1);
     EXPECT_TRUE(platform.window_destroyed);
     EXPECT_TRUE(platform.messages.empty());
+    EXPECT_EQ(std::count(graphics.loaded_pictures.begin(), graphics.loaded_pictures.end(), Picture(2, 0)), 0)
+        << "passed over to the panorama after it";
   }
 }
 

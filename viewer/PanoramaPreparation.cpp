@@ -20,12 +20,19 @@ std::int32_t PanoramaPreparation::Landing(std::int32_t start, bool* ready) {
     const std::vector<d3d::TextureKey> keys = KeysOf(panorama);
     if (keys.empty()) continue;  // passed over, at no cost
     if (std::find(prepared_.begin(), prepared_.end(), panorama) == prepared_.end()) prepared_.push_back(panorama);
-    bool pending = false, any = false;
+    bool pending = false, any = false, out_of_memory = false;
     for (const d3d::TextureKey& key : keys) {
       platform_.PrepareTexture(key);
       Preparation state = platform_.TextureState(key);
       pending = pending || state == Preparation::kPending;
       any = any || state == Preparation::kReady;
+      out_of_memory = out_of_memory || state == Preparation::kOutOfMemory;
+    }
+    if (out_of_memory) {
+      // Not a bad picture to pass over: loading this panorama ends the run
+      // through its error path, as it would had it not been prepared ahead.
+      *ready = true;
+      return panorama;
     }
     if (pending || any) {
       *ready = !pending;

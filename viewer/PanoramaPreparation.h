@@ -29,7 +29,8 @@ class PanoramaPreparation {
  private:
   // The panorama a change starting at `start` lands on, walking forward as
   // LoadTextures does; prepares what it has to look at. Ready when every
-  // picture of it is prepared (or failed). -1: nothing anywhere to show.
+  // picture of it is prepared (or failed), or at once when one of them ran
+  // out of memory. -1: nothing anywhere to show.
   std::int32_t Landing(std::int32_t start, bool* ready);
   std::vector<d3d::TextureKey> KeysOf(std::int32_t panorama) const;
   void Keep();

@@ -70,7 +70,7 @@ bool PicturePreparation::Take(const TextureKey& key, pictures::Image* image, std
       }
       jobs_.erase(key);
       if (job->state != State::kPending) {
-        if (job->out_of_memory) throw std::bad_alloc();
+        if (job->state == State::kOutOfMemory) throw std::bad_alloc();
         if (job->state == State::kFailed) *error = job->error;
         *image = std::move(job->image);
         return job->state == State::kDone;
@@ -82,7 +82,7 @@ bool PicturePreparation::Take(const TextureKey& key, pictures::Image* image, std
 
 PicturePreparation::Taken PicturePreparation::TakeFinished(const TextureKey& key, pictures::Image* image) {
   const State state = StateOf(key);
-  if (state != State::kDone && state != State::kFailed) return Taken::kNotYet;
+  if (state == State::kUnknown || state == State::kPending) return Taken::kNotYet;
   std::string error;
   try {
     return Take(key, image, &error) ? Taken::kPicture : Taken::kFailed;
@@ -129,10 +129,9 @@ void PicturePreparation::Work() {
     }
     {
       std::lock_guard lock(mutex_);
-      job->out_of_memory = out_of_memory;
       job->image = std::move(image);
       job->error = std::move(error);
-      job->state = decoded ? State::kDone : State::kFailed;
+      job->state = out_of_memory ? State::kOutOfMemory : decoded ? State::kDone : State::kFailed;
     }
     changed_.notify_all();
   }

@@ -30,7 +30,7 @@ class PicturePreparation {
   PicturePreparation(const PicturePreparation&) = delete;
   PicturePreparation& operator=(const PicturePreparation&) = delete;
 
-  enum class State { kUnknown, kPending, kDone, kFailed };
+  enum class State { kUnknown, kPending, kDone, kFailed, kOutOfMemory };
 
   // Starts preparing `key`, unless it is under way or done.
   void Prepare(const TextureKey& key);
@@ -53,7 +53,6 @@ class PicturePreparation {
     TextureKey key;
     State state = State::kPending;
     bool started = false;
-    bool out_of_memory = false;
     std::atomic<bool> cancelled = false;
     pictures::Image image;
     std::string error;

@@ -35,12 +35,25 @@ void TextureCache::Prepare(const TextureKey& key) {
 
 PreparationState TextureCache::State(const TextureKey& key) {
   if (auto it = entries_.find(key); it != entries_.end()) {
-    const Entry& entry = it->second;
-    if (entry.failed || entry.out_of_memory) return PreparationState::kFailed;
+    Entry& entry = it->second;
+    if (entry.beside && !entry.out_of_memory && backend_ &&
+        backend_->MadeBeside(*entry.texture) == TextureBackend::Beside::kFailed) {
+      entry.out_of_memory = true;  // the layer's thread had no memory for it
+      platform::GiveBackAddressSpaceReserve();
+    }
+    if (entry.out_of_memory) return PreparationState::kOutOfMemory;
+    if (entry.failed) return PreparationState::kFailed;
     if (Complete(entry)) return PreparationState::kReady;
+    return PreparationState::kPending;  // its picture is taken: the texture is on its way
   }
-  return Pictures().StateOf(key) == PicturePreparation::State::kFailed ? PreparationState::kFailed
-                                                                       : PreparationState::kPending;
+  switch (Pictures().StateOf(key)) {
+    case PicturePreparation::State::kFailed:
+      return PreparationState::kFailed;
+    case PicturePreparation::State::kOutOfMemory:
+      return PreparationState::kOutOfMemory;
+    default:
+      return PreparationState::kPending;
+  }
 }
 
 void TextureCache::Keep(const std::vector<TextureKey>& keep) {

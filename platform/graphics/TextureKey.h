@@ -11,7 +11,8 @@ struct TextureKey {
   auto operator<=>(const TextureKey&) const = default;
 };
 
-// How far a texture prepared ahead of need has got.
-enum class PreparationState { kPending, kReady, kFailed };
+// How far a texture prepared ahead of need has got. Out of memory is not a
+// failed picture: the run cannot go on past it.
+enum class PreparationState { kPending, kReady, kFailed, kOutOfMemory };
 
 }  // namespace halvorine::d3d

@@ -48,6 +48,7 @@ class FakeViewerPlatform : public ViewerPlatform {
 
   std::function<void()> on_events;  // runs where the window's events would
   std::set<std::string> existing_files;
+  std::map<std::string, Preparation> preparation;  // per picture path; others ready
   double screen_width = 1024, screen_height = 768;
   std::vector<std::string> messages;
   int cursor_shows = 0, screen_saver_on = 0;
@@ -72,6 +73,10 @@ class FakeViewerPlatform : public ViewerPlatform {
   void SetScreenSaverActive(bool active) override { screen_saver_on += active ? 1 : -1; }
   platform::Registry& Store() override { return system_.Store(); }
   platform::MediaPlayer& Media() override { return system_.Media(); }
+  Preparation TextureState(const d3d::TextureKey& key) override {
+    auto it = preparation.find(key.path);
+    return it == preparation.end() ? Preparation::kReady : it->second;
+  }
 
  private:
   FakeGraphics& g_;
