@@ -28,24 +28,6 @@ std::string QuarterName(const std::string& stem, int attempt, int quarter) {
          ".jpg";
 }
 
-// A photo read whole, with its panorama properties if it has usable ones.
-struct Photo {
-  pictures::Image picture;
-  std::optional<pictures::PanoramaXmp> where;
-  std::string ignored;  // why properties it has were not used
-};
-
-bool ReadPhoto(const std::string& path, Photo* photo, std::string* error) {
-  std::string bytes;
-  if (!pictures::ReadPictureFile(path, &bytes, error) || !pictures::DecodePictureBytes(bytes, 0, 0, &photo->picture, error))
-    return false;
-  std::string packets_problem;
-  const std::vector<std::string> packets = pictures::XmpPackets(bytes, &packets_problem);
-  photo->where = pictures::ReadPanoramaXmp(packets, &photo->ignored);
-  if (!photo->where && photo->ignored.empty()) photo->ignored = packets_problem;
-  return true;
-}
-
 bool ShapeSaysFullTurn(const pictures::Image& picture) {
   const pictures::WidePhoto kind = pictures::KindOfWidePhoto(picture.width, picture.height);
   return kind == pictures::WidePhoto::kWall || kind == pictures::WidePhoto::kSphere;
@@ -74,30 +56,46 @@ std::array<pictures::Image, 4> PlaceAndCut(const pictures::Image& picture, const
 
 }  // namespace
 
-WidePhotoAngle ExamineWidePhoto(const std::string& path) {
-  WidePhotoAngle angle;
-  Photo photo;
-  std::string error;
-  if (!ReadPhoto(path, &photo, &error)) {
-    angle.error = "The picture " + path + " cannot be read (" + error + ").";
-    return angle;
+WidePhoto ExamineWidePhoto(const std::string& path) {
+  WidePhoto photo;
+  photo.path = path;
+  try {
+    std::string bytes, error;
+    if (!pictures::ReadPictureFile(path, &bytes, &error) ||
+        !pictures::DecodePictureBytes(bytes, 0, 0, &photo.picture, &error)) {
+      photo.error = "The picture " + path + " cannot be read (" + error + ").";
+      return photo;
+    }
+    std::string packets_problem;
+    const std::vector<std::string> packets = pictures::XmpPackets(bytes, &packets_problem);
+    photo.where = pictures::ReadPanoramaXmp(packets, &photo.ignored);
+    if (!photo.where && photo.ignored.empty()) photo.ignored = packets_problem;
+  } catch (const std::bad_alloc&) {
+    photo = WidePhoto{};
+    photo.path = path;
+    photo.error = "The picture is too large for the memory left.";
+    return photo;
   }
-  angle.known = photo.where.has_value() || ShapeSaysFullTurn(photo.picture);
-  angle.guess_degrees = photo.where ? static_cast<int>(std::lround(photo.where->Degrees()))
+  photo.known = photo.where.has_value() || ShapeSaysFullTurn(photo.picture);
+  photo.guess_degrees = photo.where ? static_cast<int>(std::lround(photo.where->Degrees()))
                                     : pictures::GuessDegrees(photo.picture.width, photo.picture.height);
-  return angle;
+  return photo;
 }
 
 ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, const std::string& photo, int panorama,
                                  const std::string& folder, std::optional<double> degrees) {
+  return ImportWidePhoto(store, files, ExamineWidePhoto(photo), panorama, folder, degrees);
+}
+
+ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, WidePhoto read, int panorama,
+                                 const std::string& folder, std::optional<double> degrees) {
   ImportedPanorama result;
   try {
-    Photo read;
-    std::string error;
-    if (!ReadPhoto(photo, &read, &error)) {
-      result.error = "The picture " + photo + " cannot be read (" + error + ").";
+    if (!read.error.empty()) {
+      result.error = read.error;
       return result;
     }
+    std::string error;
     pictures::Image& picture = read.picture;
     if (degrees && !(*degrees >= 1 && *degrees <= 360)) {
       result.error = "How far the photo goes round must be 1 to 360 degrees.";
@@ -133,7 +131,7 @@ ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& fil
 
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const std::string stem = StemOf(photo);
+    const std::string stem = StemOf(read.path);
     for (int attempt = 1; attempt < 10000; ++attempt) {
       std::array<std::string, 4> paths;
       bool free = true;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "pictures/PanoramaXmp.h"
+#include "pictures/Picture.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
 
@@ -25,19 +27,27 @@ struct ImportedPanorama {
   bool needs_degrees = false;  // the error: how far the photo goes round is not known
 };
 
-// What the import needs to know of a photo before it is cut: whether it says
-// how far it goes round (or its shape does), and otherwise the best guess.
-struct WidePhotoAngle {
-  std::string error;  // the photo cannot be read
+// A photo read for the import, with what the import needs to know before
+// it is cut: whether it says how far it goes round (or its shape does), and
+// otherwise the best guess. Read once: the import cuts this same picture.
+struct WidePhoto {
+  std::string path;
+  std::string error;  // the photo cannot be read (for the user)
   bool known = false;
   int guess_degrees = 360;
+  pictures::Image picture;
+  std::optional<pictures::PanoramaXmp> where;  // its own panorama properties, when usable
+  std::string ignored;                         // why properties it has were not used
 };
-WidePhotoAngle ExamineWidePhoto(const std::string& photo);
+WidePhoto ExamineWidePhoto(const std::string& photo);
 
 // `store`, `files`: the system's. `panorama`: 0 to 9. `folder`: where the quarters are saved (made when
 // missing). Never overwrites a file: the names take a number when needed.
 // `degrees`: how far the photo goes round, as the user says (over its own
 // properties); needed for a photo whose angle is not known.
+ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, WidePhoto photo, int panorama,
+                                 const std::string& folder, std::optional<double> degrees = std::nullopt);
+// The same, reading the photo first.
 ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, const std::string& photo, int panorama,
                                  const std::string& folder, std::optional<double> degrees = std::nullopt);
 

@@ -6,6 +6,8 @@
 #include "settings_dialog/PanoramaImport.h"
 #include "settings_dialog/modHTMLLink.h"
 
+#include <utility>
+
 namespace halvorine {
 
 void SettingsForm::Form_Load() {
@@ -44,18 +46,18 @@ void SettingsForm::lblPanorama_DblClick(std::int16_t row) {
   std::optional<std::string> chosen = controls_.ChooseFile(TextsFor(Picker::kWidePhoto));
   if (!chosen || chosen->empty()) return;  // cancelled: nothing changes
   // A photo that does not say how far it goes round (nor does its shape): the user says.
-  const WidePhotoAngle angle = ExamineWidePhoto(*chosen);
-  if (!angle.error.empty()) {
-    controls_.ShowRefusal(angle.error, kPanoramaPictureTitle);
+  WidePhoto photo = ExamineWidePhoto(*chosen);
+  if (!photo.error.empty()) {
+    controls_.ShowRefusal(photo.error, kPanoramaPictureTitle);
     return;
   }
   std::optional<double> degrees;
-  if (!angle.known) {
-    std::optional<int> answer = controls_.AskDegrees(kPhotoDegreesQuestion, kPanoramaPictureTitle, angle.guess_degrees);
+  if (!photo.known) {
+    std::optional<int> answer = controls_.AskDegrees(kPhotoDegreesQuestion, kPanoramaPictureTitle, photo.guess_degrees);
     if (!answer) return;  // cancelled: nothing changes
     degrees = *answer;
   }
-  ImportedPanorama imported = ImportWidePhoto(platform_.Store(), platform_.Files(), *chosen, row,
+  ImportedPanorama imported = ImportWidePhoto(platform_.Store(), platform_.Files(), std::move(photo), row,
                                              platform_.Files().UserPanoramaFolder(), degrees);
   if (!imported.error.empty()) {
     controls_.ShowRefusal(imported.error, kPanoramaPictureTitle);
