@@ -54,8 +54,7 @@ bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
   if (width == 0 || height == 0) return Fail(error, "no pixels");
   if (width * height > kMaxBitmapPixels || width * height * 4 > kPictureMemoryBudget) return Fail(error, "too many pixels");
   std::string why;
-  if (!HeifDerivedImagesNameImages(bytes, &why) || !HeifCodedPicturesFit(bytes, kMaxBitmapPixels, &why))
-    return Fail(error, why);
+  if (!HeifItemsAreSafeToDecode(bytes, kMaxBitmapPixels, &why)) return Fail(error, why);
   Owned<heif_decoding_options> options(heif_decoding_options_alloc());
   heif_image* raw_image = nullptr;
   e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());

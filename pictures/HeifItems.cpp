@@ -140,19 +140,16 @@ std::optional<std::vector<Box>> MetaBoxes(const std::string& bytes) {
   return Boxes(bytes, meta->body + 4, meta->end);  // after its version and flags
 }
 
-}  // namespace
-
-bool HeifDerivedImagesNameImages(const std::string& bytes, std::string* why) {
+// False, with the reason, when an image derived from others ("dimg"
+// reference) names an item that is not declared as an image, or when the
+// references cannot be read.
+bool DerivedImagesNameImages(const std::string& bytes, const std::vector<Box>& inside,
+                             const std::map<std::uint64_t, std::string>& item_types, std::string* why) {
   auto fail = [&](const std::string& reason) {
     *why = reason;
     return false;
   };
-  auto inside = MetaBoxes(bytes);
-  if (!inside) return fail("the metadata box cannot be read");
-  std::map<std::uint64_t, std::string> item_types;
-  if (!ItemTypes(bytes, *inside, &item_types, why)) return false;
-
-  const Box* iref = First(*inside, "iref");
+  const Box* iref = First(inside, "iref");
   if (!iref) return true;
   Reader r(bytes, iref->body, iref->end);
   auto version = r.Unsigned(1);
@@ -180,8 +177,6 @@ bool HeifDerivedImagesNameImages(const std::string& bytes, std::string* why) {
   }
   return true;
 }
-
-namespace {
 
 // The bits of one NAL unit's payload, emulation prevention bytes taken out
 // (0x000003: the 03 is no data).
@@ -304,24 +299,20 @@ std::string ItemDataStart(const std::string& bytes, const std::vector<Box>& insi
   return {};
 }
 
-}  // namespace
-
-bool HeifCodedPicturesFit(const std::string& bytes, std::uint64_t max_pixels, std::string* why) {
+// False, with the reason, when a picture the library would allocate has
+// more than `max_pixels`: a grid's or an overlay's canvas by its item data, a
+// coded picture by its own parameters (the sequence parameter set in an
+// "hvcC" property).
+bool CodedPicturesFit(const std::string& bytes, const std::vector<Box>& inside,
+                      const std::map<std::uint64_t, std::string>& item_types, std::uint64_t max_pixels, std::string* why) {
   auto too_many = [&](const char* what, std::uint64_t width, std::uint64_t height) {
     *why = std::string("too many pixels: ") + what + " is " + std::to_string(width) + " x " + std::to_string(height);
     return false;
   };
-  auto inside = MetaBoxes(bytes);
-  if (!inside) {
-    *why = "the metadata box cannot be read";
-    return false;
-  }
   // The canvases of images made from others: a grid's output, an overlay's.
-  std::map<std::uint64_t, std::string> item_types;
-  if (!ItemTypes(bytes, *inside, &item_types, why)) return false;
   for (const auto& [id, type] : item_types) {
     if (type != "grid" && type != "iovl") continue;
-    const std::string head = ItemDataStart(bytes, *inside, id, 24);
+    const std::string head = ItemDataStart(bytes, inside, id, 24);
     // grid: version, flags, rows - 1, columns - 1; iovl: version, flags, four fill values.
     const std::size_t at = type == "grid" ? 4 : 10;
     const std::size_t size = head.size() >= 2 && (static_cast<unsigned char>(head[1]) & 1) ? 4 : 2;
@@ -330,7 +321,7 @@ bool HeifCodedPicturesFit(const std::string& bytes, std::uint64_t max_pixels, st
     const std::uint64_t width = *r.Unsigned(static_cast<int>(size)), height = *r.Unsigned(static_cast<int>(size));
     if (width * height > max_pixels) return too_many(type == "grid" ? "the grid" : "the overlay", width, height);
   }
-  const Box* iprp = First(*inside, "iprp");
+  const Box* iprp = First(inside, "iprp");
   auto properties = iprp ? Boxes(bytes, iprp->body, iprp->end) : std::nullopt;
   const Box* ipco = properties ? First(*properties, "ipco") : nullptr;
   auto boxes = ipco ? Boxes(bytes, ipco->body, ipco->end) : std::nullopt;
@@ -356,6 +347,19 @@ bool HeifCodedPicturesFit(const std::string& bytes, std::uint64_t max_pixels, st
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool HeifItemsAreSafeToDecode(const std::string& bytes, std::uint64_t max_pixels, std::string* why) {
+  auto inside = MetaBoxes(bytes);
+  if (!inside) {
+    *why = "the metadata box cannot be read";
+    return false;
+  }
+  std::map<std::uint64_t, std::string> item_types;
+  return ItemTypes(bytes, *inside, &item_types, why) && DerivedImagesNameImages(bytes, *inside, item_types, why) &&
+         CodedPicturesFit(bytes, *inside, item_types, max_pixels, why);
 }
 
 }  // namespace halvorine::pictures
