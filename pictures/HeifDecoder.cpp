@@ -29,6 +29,28 @@ bool Fail(std::string* error, const std::string& why) {
   return false;
 }
 
+// The file's primary image, through a context that reads `bytes` in place
+// (they must outlive it). False, with the library's reason, otherwise.
+struct PrimaryImage {
+  Owned<heif_context> context;
+  Owned<heif_image_handle> handle;
+};
+bool OpenPrimaryImage(const std::string& bytes, PrimaryImage* image, std::string* why) {
+  image->context.reset(heif_context_alloc());
+  if (!image->context) {
+    *why = "no decoder";
+    return false;
+  }
+  heif_error e = heif_context_read_from_memory_without_copy(image->context.get(), bytes.data(), bytes.size(), nullptr);
+  if (e.code == heif_error_Ok) {
+    heif_image_handle* raw_handle = nullptr;
+    e = heif_context_get_primary_image_handle(image->context.get(), &raw_handle);
+    image->handle.reset(raw_handle);
+  }
+  if (e.code != heif_error_Ok) *why = e.message;
+  return e.code == heif_error_Ok;
+}
+
 }  // namespace
 
 bool LooksLikeHeif(const std::string& b) {
@@ -41,23 +63,18 @@ bool LooksLikeHeif(const std::string& b) {
 
 bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
   if (!LooksLikeHeif(bytes)) return Fail(error, "no signature");
-  Owned<heif_context> context(heif_context_alloc());
-  if (!context) return Fail(error, "no decoder");
-  heif_error e = heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr);
-  if (e.code != heif_error_Ok) return Fail(error, e.message);
-  heif_image_handle* raw_handle = nullptr;
-  e = heif_context_get_primary_image_handle(context.get(), &raw_handle);
-  Owned<heif_image_handle> handle(raw_handle);
-  if (e.code != heif_error_Ok) return Fail(error, e.message);
-  const std::uint64_t width = static_cast<std::uint64_t>(std::max(0, heif_image_handle_get_width(handle.get())));
-  const std::uint64_t height = static_cast<std::uint64_t>(std::max(0, heif_image_handle_get_height(handle.get())));
+  PrimaryImage primary;
+  std::string why;
+  if (!OpenPrimaryImage(bytes, &primary, &why)) return Fail(error, why);
+  heif_image_handle* handle = primary.handle.get();
+  const std::uint64_t width = static_cast<std::uint64_t>(std::max(0, heif_image_handle_get_width(handle)));
+  const std::uint64_t height = static_cast<std::uint64_t>(std::max(0, heif_image_handle_get_height(handle)));
   if (width == 0 || height == 0) return Fail(error, "no pixels");
   if (width * height > kMaxBitmapPixels || width * height * 4 > kPictureMemoryBudget) return Fail(error, "too many pixels");
-  std::string why;
   if (!HeifItemsAreSafeToDecode(bytes, kMaxBitmapPixels, &why)) return Fail(error, why);
   Owned<heif_decoding_options> options(heif_decoding_options_alloc());
   heif_image* raw_image = nullptr;
-  e = heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
+  heif_error e = heif_decode_image(handle, &raw_image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get());
   Owned<heif_image> image(raw_image);
   if (e.code != heif_error_Ok) return Fail(error, e.message);
   // The decoded size: after the file's rotation.
@@ -90,31 +107,27 @@ bool DecodeHeif(const std::string& bytes, RowSink& sink, std::string* error) {
 std::vector<std::string> HeifXmpPackets(const std::string& bytes, std::string* problem) {
   std::vector<std::string> packets;
   if (!LooksLikeHeif(bytes)) return packets;
-  Owned<heif_context> context(heif_context_alloc());
-  if (!context ||
-      heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code != heif_error_Ok)
-    return packets;
-  heif_image_handle* raw_handle = nullptr;
-  heif_error e = heif_context_get_primary_image_handle(context.get(), &raw_handle);
-  Owned<heif_image_handle> handle(raw_handle);
-  if (e.code != heif_error_Ok) return packets;
-  const int count = heif_image_handle_get_number_of_metadata_blocks(handle.get(), "mime");
+  PrimaryImage primary;
+  std::string why;
+  if (!OpenPrimaryImage(bytes, &primary, &why)) return packets;
+  heif_image_handle* handle = primary.handle.get();
+  const int count = heif_image_handle_get_number_of_metadata_blocks(handle, "mime");
   if (count <= 0 || count > 64) return packets;
   std::vector<heif_item_id> ids(static_cast<std::size_t>(count));
-  const int listed = heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "mime", ids.data(), count);
+  const int listed = heif_image_handle_get_list_of_metadata_block_IDs(handle, "mime", ids.data(), count);
   std::uint64_t total = 0;
   for (int i = 0; i < listed && i < count; ++i) {
     const heif_item_id id = ids[static_cast<std::size_t>(i)];
-    const char* type = heif_image_handle_get_metadata_content_type(handle.get(), id);
+    const char* type = heif_image_handle_get_metadata_content_type(handle, id);
     if (!type || std::string(type) != "application/rdf+xml") continue;
-    const std::uint64_t size = heif_image_handle_get_metadata_size(handle.get(), id);
+    const std::uint64_t size = heif_image_handle_get_metadata_size(handle, id);
     if (size > kMaxXmpBytes - total) {
       *problem = "the XMP metadata is too large";
       continue;
     }
     total += size;
     std::string packet(static_cast<std::size_t>(size), '\0');
-    if (heif_image_handle_get_metadata(handle.get(), id, packet.data()).code == heif_error_Ok)
+    if (heif_image_handle_get_metadata(handle, id, packet.data()).code == heif_error_Ok)
       packets.push_back(std::move(packet));
   }
   return packets;
