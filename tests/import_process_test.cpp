@@ -72,17 +72,28 @@ int LargestJump(const Picture& shot) {
   return largest;
 }
 
+// `image` saved as a JPEG named `name` in `dir`: its path.
+std::string SaveJpeg(const TempDir& dir, const std::string& name, const pictures::Image& image) {
+  std::string bytes, error;
+  EXPECT_TRUE(pictures::EncodeJpeg(image, 95, &bytes, &error)) << error;
+  std::ofstream(dir / name, std::ios::binary) << bytes;
+  return dir / name;
+}
+
+// What halvorine-import prints (both streams) making `photo` panorama
+// `panorama`, with `dir` as the user's data folder.
+std::string Import(const TempDir& dir, const std::string& photo, int panorama) {
+  const std::string importer = ProgramPath().substr(0, ProgramPath().rfind('/')) + "/halvorine-import";
+  return Capture("XDG_DATA_HOME='" + dir.path().string() + "' '" + importer + "' '" + photo + "' " +
+                 std::to_string(panorama) + " 2>&1");
+}
+
 class ImportProcess : public StoreFixture {};
 
 TEST_F(ImportProcess, AnImportedStripRunsOnAcrossEverySeam) {
   ASSERT_EQ(RunProgram({"/a"})->exit_code, 0);
   TempDir dir;
-  std::string bytes, error;
-  ASSERT_TRUE(pictures::EncodeJpeg(ColourWheelStrip(1600, 400), 95, &bytes, &error)) << error;
-  std::ofstream(dir / "wheel.jpg", std::ios::binary) << bytes;
-  const std::string importer = ProgramPath().substr(0, ProgramPath().rfind('/')) + "/halvorine-import";
-  const std::string printed =
-      Capture("XDG_DATA_HOME='" + dir.path().string() + "' '" + importer + "' '" + (dir / "wheel.jpg") + "' 1");
+  const std::string printed = Import(dir, SaveJpeg(dir, "wheel.jpg", ColourWheelStrip(1600, 400)), 1);
   ASSERT_EQ(printed, dir / "halvorine/panoramas/wheel quarter 1.jpg\n" + dir / "halvorine/panoramas/wheel quarter 2.jpg\n" +
                          dir / "halvorine/panoramas/wheel quarter 3.jpg\n" + dir / "halvorine/panoramas/wheel quarter 4.jpg\n");
 
@@ -120,16 +131,11 @@ TEST_F(ImportProcess, AnImportedStripRunsOnAcrossEverySeam) {
 TEST_F(ImportProcess, AHalfTurnPhotoShowsForHalfTheTurnAndTheFillForTheRest) {
   ASSERT_EQ(RunProgram({"/a"})->exit_code, 0);
   TempDir dir;
-  std::string bytes, error;
-  ASSERT_TRUE(pictures::EncodeJpeg(ColourWheelStrip(900, 300), 95, &bytes, &error)) << error;
-  std::ofstream(dir / "half.jpg", std::ios::binary) << bytes;
+  const std::string half = SaveJpeg(dir, "half.jpg", ColourWheelStrip(900, 300));
   Capture("exiftool -q -overwrite_original -XMP-GPano:ProjectionType=cylindrical -XMP-GPano:FullPanoWidthPixels=1800 "
           "-XMP-GPano:FullPanoHeightPixels=300 -XMP-GPano:CroppedAreaImageWidthPixels=900 "
-          "-XMP-GPano:CroppedAreaImageHeightPixels=300 -XMP-GPano:CroppedAreaLeftPixels=0 '" + (dir / "half.jpg") + "'");
-  const std::string importer = ProgramPath().substr(0, ProgramPath().rfind('/')) + "/halvorine-import";
-  ASSERT_NE(Capture("XDG_DATA_HOME='" + dir.path().string() + "' '" + importer + "' '" + (dir / "half.jpg") + "' 1 2>&1")
-                .find("180 degrees"),
-            std::string::npos);
+          "-XMP-GPano:CroppedAreaImageHeightPixels=300 -XMP-GPano:CroppedAreaLeftPixels=0 '" + half + "'");
+  ASSERT_NE(Import(dir, half, 1).find("180 degrees"), std::string::npos);
 
   X11Display x;
   Capture("xdotool mousemove 200 200");
