@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "numbers/ByteOrder.h"
+
 namespace halvorine::pictures {
 namespace {
 
@@ -19,8 +21,7 @@ class Reader {
   std::uint64_t End() const { return end_; }
   std::optional<std::uint64_t> Unsigned(int count) {
     if (!Left(static_cast<std::uint64_t>(count))) return std::nullopt;
-    std::uint64_t v = 0;
-    for (int i = 0; i < count; ++i) v = v << 8 | static_cast<unsigned char>(bytes_[at_ + static_cast<std::uint64_t>(i)]);
+    const std::uint64_t v = numbers::BigEndian(bytes_, at_, count);
     at_ += static_cast<std::uint64_t>(count);
     return v;
   }

@@ -3,22 +3,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "numbers/ByteOrder.h"
 #include "pictures/JpegDecoder.h"
 #include "pictures/PictureDecoders.h"
 
 namespace halvorine::pictures {
 namespace {
-
-std::uint64_t BigEndian32(const std::string& b, std::uint64_t at) {
-  std::uint64_t v = 0;
-  for (std::uint64_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-std::uint64_t LittleEndian32(const std::string& b, std::uint64_t at) {
-  std::uint64_t v = 0;
-  for (std::uint64_t i = 4; i-- > 0;) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
 
 // PNG: iTXt chunks with the keyword XMP uses, uncompressed (as Adobe asks
 // of writers; a compressed one is left out).
@@ -27,7 +17,7 @@ std::vector<std::string> PngXmp(const std::string& b, std::string* problem) {
   static const std::string keyword("XML:com.adobe.xmp\0", 18);
   std::uint64_t at = 8, total = 0;
   while (b.size() - at >= 12) {
-    const std::uint64_t length = BigEndian32(b, at);
+    const std::uint64_t length = numbers::BigEndian(b, at, 4);
     const std::string type = b.substr(at + 4, 4);
     if (length > b.size() - at - 12) break;  // cut short
     const std::uint64_t data = at + 8;
@@ -61,7 +51,7 @@ std::vector<std::string> WebpXmp(const std::string& b, std::string* problem) {
   std::vector<std::string> packets;
   std::uint64_t at = 12;
   while (b.size() - at >= 8) {
-    const std::uint64_t length = LittleEndian32(b, at + 4);
+    const std::uint64_t length = numbers::LittleEndian(b, at + 4, 4);
     if (length > b.size() - at - 8) break;
     if (b.compare(at, 4, "XMP ") == 0) {
       if (length > kMaxXmpBytes) {

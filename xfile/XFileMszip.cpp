@@ -5,17 +5,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "numbers/ByteOrder.h"
+
 namespace halvorine::xfile {
 namespace {
 
 constexpr std::size_t kBlockLimit = 32768;  // unpacked bytes a block may hold
 constexpr std::size_t kWindow = 32768;      // deflate's dictionary
-
-std::uint32_t Little(std::string_view s, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
-  return v;
-}
 
 bool Fail(std::string* error, const std::string& why) {
   *error = "damaged compressed .x file: " + why;
@@ -30,7 +26,7 @@ struct Block {
 
 bool UnpackMszip(std::string_view packed, std::size_t limit, std::string* body, std::string* error) {
   if (packed.size() < 4) return Fail(error, "no size");
-  const std::uint64_t declared = Little(packed, 0, 4);
+  const std::uint64_t declared = numbers::LittleEndian(packed, 0, 4);
   if (declared < 16) return Fail(error, "a size smaller than the header");
   if (declared - 16 > limit) return Fail(error, "too large when unpacked");
 
@@ -39,7 +35,8 @@ bool UnpackMszip(std::string_view packed, std::size_t limit, std::string* body, 
   std::uint64_t total = 0;
   for (std::size_t at = 4; at < packed.size();) {
     if (packed.size() - at < 4) return Fail(error, "a block header cut short");
-    const std::size_t unpacked = Little(packed, at, 2), size = Little(packed, at + 2, 2);
+    const auto unpacked = static_cast<std::size_t>(numbers::LittleEndian(packed, at, 2));
+    const auto size = static_cast<std::size_t>(numbers::LittleEndian(packed, at + 2, 2));
     at += 4;
     if (unpacked == 0 || unpacked > kBlockLimit) return Fail(error, "a block of impossible size");
     if (size < 2 || size > packed.size() - at) return Fail(error, "a block beyond the end of the file");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "numbers/ByteOrder.h"
 #include "numbers/DecimalNumber.h"
 
 namespace halvorine::xfile {
@@ -190,14 +191,13 @@ class BinaryTokens final : public XTokens {
   }
   std::uint32_t U16() {
     Need(2);
-    std::uint32_t v = static_cast<unsigned char>(d_[pos_]) | static_cast<unsigned char>(d_[pos_ + 1]) << 8;
+    const auto v = static_cast<std::uint32_t>(numbers::LittleEndian(d_, pos_, 2));
     pos_ += 2;
     return v;
   }
   std::uint32_t U32() {
     Need(4);
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(d_[pos_ + static_cast<std::size_t>(i)]);
+    const auto v = static_cast<std::uint32_t>(numbers::LittleEndian(d_, pos_, 4));
     pos_ += 4;
     return v;
   }
