@@ -76,10 +76,13 @@ WidePhoto ExamineWidePhoto(const std::string& path) {
     photo.error = "The picture is too large for the memory left.";
     return photo;
   }
-  photo.known = photo.where.has_value() || ShapeSaysFullTurn(photo.picture);
-  photo.guess_degrees = photo.where ? static_cast<int>(std::lround(photo.where->Degrees()))
-                                    : pictures::GuessDegrees(photo.picture.width, photo.picture.height);
   return photo;
+}
+
+bool WidePhoto::Known() const { return where.has_value() || ShapeSaysFullTurn(picture); }
+
+int WidePhoto::GuessDegrees() const {
+  return where ? static_cast<int>(std::lround(where->Degrees())) : pictures::GuessDegrees(picture.width, picture.height);
 }
 
 ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& files, const std::string& photo, int panorama,
@@ -110,13 +113,13 @@ ImportedPanorama ImportWidePhoto(platform::Registry& store, platform::Files& fil
     } else if (read.where) {
       quarters = PlaceAndCut(picture, *read.where, panorama);
       result.note = "Placed by its own panorama properties: " + Degrees(read.where->Degrees()) + " degrees round.";
-    } else if (ShapeSaysFullTurn(picture)) {
+    } else if (read.Known()) {  // by its shape: all the way round
       quarters = pictures::CutIntoQuarters(picture);
     } else {
       result.error = "The picture is " + std::to_string(picture.width) + " x " + std::to_string(picture.height) +
                      " pixels and does not say how far it goes round. Give the degrees it covers (for a phone "
                      "panorama of this shape, about " +
-                     std::to_string(pictures::GuessDegrees(picture.width, picture.height)) + ").";
+                     std::to_string(read.GuessDegrees()) + ").";
       result.needs_degrees = true;
       return result;
     }

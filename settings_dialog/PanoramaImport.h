@@ -33,11 +33,14 @@ struct ImportedPanorama {
 struct WidePhoto {
   std::string path;
   std::string error;  // the photo cannot be read (for the user)
-  bool known = false;
-  int guess_degrees = 360;
   pictures::Image picture;
   std::optional<pictures::PanoramaXmp> where;  // its own panorama properties, when usable
   std::string ignored;                         // why properties it has were not used
+
+  // Whether its properties or its shape say how far it goes round.
+  bool Known() const;
+  // Its properties' degrees, else the best guess from its shape.
+  int GuessDegrees() const;
 };
 WidePhoto ExamineWidePhoto(const std::string& photo);
 

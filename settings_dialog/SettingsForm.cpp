@@ -52,8 +52,8 @@ void SettingsForm::lblPanorama_DblClick(std::int16_t row) {
     return;
   }
   std::optional<double> degrees;
-  if (!photo.known) {
-    std::optional<int> answer = controls_.AskDegrees(kPhotoDegreesQuestion, kPanoramaPictureTitle, photo.guess_degrees);
+  if (!photo.Known()) {
+    std::optional<int> answer = controls_.AskDegrees(kPhotoDegreesQuestion, kPanoramaPictureTitle, photo.GuessDegrees());
     if (!answer) return;  // cancelled: nothing changes
     degrees = *answer;
   }
