@@ -181,6 +181,16 @@ class PanoramaImport : public StoreFixture {
     std::ofstream(photos_ / name, std::ios::binary) << bytes;
     return photos_ / name;
   }
+  // halvorine-import with these arguments, the program's folder /opt/halvorine: its exit status.
+  int RunCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    return RunImportCommand(*store_, system_.Files(), arguments, "/opt/halvorine", panoramas_.path().string(), out, err);
+  }
+  // A command line, its exit status and what its error output must say.
+  struct CommandCase {
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;
+  };
   TempDir photos_, panoramas_;
 };
 
@@ -252,25 +262,21 @@ TEST_F(PanoramaImport, APhotoThatIsNotWideOrNotAPictureChangesNothing) {
 
 TEST_F(PanoramaImport, TheCommandPrintsThePathsOrSaysWhatIsWrong) {
   const std::string photo = SaveJpeg(Strip(800, 200), "bay.jpg");
-  const struct {
-    std::vector<std::string> arguments;
-    int status;
-    const char* says;
-  } refused[] = {{{}, 2, "usage"},
-                 {{photo}, 2, "usage"},
-                 {{photo, "11"}, 2, "1 to 10"},
-                 {{photo, "0"}, 2, "1 to 10"},
-                 {{photo, "2x"}, 2, "1 to 10"},
-                 {{photos_ / "missing.jpg", "2"}, 1, "cannot be read"}};
+  const CommandCase refused[] = {{{}, 2, "usage"},
+                                 {{photo}, 2, "usage"},
+                                 {{photo, "11"}, 2, "1 to 10"},
+                                 {{photo, "0"}, 2, "1 to 10"},
+                                 {{photo, "2x"}, 2, "1 to 10"},
+                                 {{photos_ / "missing.jpg", "2"}, 1, "cannot be read"}};
   for (const auto& c : refused) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunImportCommand(*store_, system_.Files(), c.arguments, "/opt/halvorine", panoramas_.path().string(), out, err), c.status);
+    EXPECT_EQ(RunCommand(c.arguments, out, err), c.status);
     EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
   }
   // On a first run the defaults come first; then panorama 1 is the photo.
   std::ostringstream out, err;
-  ASSERT_EQ(RunImportCommand(*store_, system_.Files(), {photo, "1"}, "/opt/halvorine", panoramas_.path().string(), out, err), 0) << err.str();
+  ASSERT_EQ(RunCommand({photo, "1"}, out, err), 0) << err.str();
   EXPECT_EQ(out.str(), panoramas_ / "bay quarter 1.jpg\n" + panoramas_ / "bay quarter 2.jpg\n" +
                            panoramas_ / "bay quarter 3.jpg\n" + panoramas_ / "bay quarter 4.jpg\n");
   EXPECT_EQ(ReadSettingText(*store_, kDefaultSet), "Yes");
@@ -554,20 +560,15 @@ TEST_F(PanoramaPropertiesOfFiles, DegreesGivenForAPhotoWithoutThemPlaceItAsTheyW
 
 TEST_F(PanoramaImport, TheCommandTakesTheDegreesOrAsksForThem) {
   const std::string photo = SaveJpeg(Strip(600, 200), "three.jpg");
-  const struct {
-    std::vector<std::string> arguments;
-    int status;
-    const char* says;
-  } cases[] = {{{photo, "1"}, 1, "--degrees N"},
-               {{"--degrees", "0", photo, "1"}, 2, "1 to 360"},
-               {{"--degrees", "400", photo, "1"}, 2, "1 to 360"},
-               {{"--degrees", "half", photo, "1"}, 2, "1 to 360"},
-               {{"--degrees", "200", photo}, 2, "usage"},
-               {{"--degrees", "200", photo, "1"}, 0, "Placed over 200 degrees"}};
+  const CommandCase cases[] = {{{photo, "1"}, 1, "--degrees N"},
+                               {{"--degrees", "0", photo, "1"}, 2, "1 to 360"},
+                               {{"--degrees", "400", photo, "1"}, 2, "1 to 360"},
+                               {{"--degrees", "half", photo, "1"}, 2, "1 to 360"},
+                               {{"--degrees", "200", photo}, 2, "usage"},
+                               {{"--degrees", "200", photo, "1"}, 0, "Placed over 200 degrees"}};
   for (const auto& c : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(RunImportCommand(*store_, system_.Files(), c.arguments, "/opt/halvorine", panoramas_.path().string(), out, err),
-              c.status);
+    EXPECT_EQ(RunCommand(c.arguments, out, err), c.status);
     EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
   }
 }
