@@ -21,6 +21,7 @@
 #include "settings_dialog/SettingsLayout.h"
 #include "settings_dialog/SettingsRules.h"
 #include "app/linux/frmSettings.h"
+#include "support/PanoramaPhotos.h"
 #include "support/Process.h"
 #include "support/StoreFixture.h"
 
@@ -318,10 +319,7 @@ TEST_F(SettingsDialog, ADoubleClickOnAPanoramasLabelMakesOneWidePhotoIntoIt) {
   const std::string strip = data / "harbour.jpg", plain = data / "tower.jpg", placed = data / "placed.jpg";
   const std::string broken = data / "broken.jpg";
   Capture("convert -size 800x200 gradient:navy-gold '" + strip + "'");
-  Capture("convert -size 300x200 gradient:navy-gold '" + plain + "'");
-  Capture("cp '" + plain + "' '" + placed + "' && exiftool -q -overwrite_original -XMP-GPano:ProjectionType=cylindrical "
-          "-XMP-GPano:FullPanoWidthPixels=900 -XMP-GPano:FullPanoHeightPixels=200 "
-          "-XMP-GPano:CroppedAreaImageWidthPixels=300 -XMP-GPano:CroppedAreaImageHeightPixels=200 '" + placed + "'");
+  MakePhotosWithAndWithoutAngle(data.path().string());
   std::ofstream(broken) << "not a picture";
   Open();
   EXPECT_EQ(Find<QLabel>("lblPanorama_2")->toolTip().toStdString(), kPanoramaRowToolTip);
